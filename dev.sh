@@ -1,0 +1,63 @@
+#!/usr/bin/env bash
+# The project's two entry points on a fresh Debian machine:
+#   ./dev.sh demo   install what is missing, build, run zelexp on its example
+#   ./dev.sh test   install what is missing, build, run the whole test suite
+# Other commands: ./dev.sh build | bench | sanitize
+set -euo pipefail
+cd "$(dirname "$0")"
+
+BUILD_DIR=${ZELEXP_BUILD_DIR:-build}
+JOBS=${ZELEXP_JOBS:-$(nproc 2>/dev/null || echo 2)}
+PACKAGES=(cmake g++ make libgmp-dev libgtest-dev libbenchmark-dev)
+
+install_missing() {
+  local missing=()
+  for p in "${PACKAGES[@]}"; do
+    dpkg -s "$p" >/dev/null 2>&1 || missing+=("$p")
+  done
+  [ ${#missing[@]} -eq 0 ] && return 0
+  local sudo=""
+  [ "$(id -u)" -eq 0 ] || sudo="sudo"
+  echo "Installing: ${missing[*]}"
+  $sudo apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq "${missing[@]}"
+}
+
+configure_and_build() {
+  local dir=$1; shift
+  cmake -S . -B "$dir" "$@" >/dev/null
+  cmake --build "$dir" -j "$JOBS"
+}
+
+case "${1:-}" in
+  demo)
+    install_missing
+    configure_and_build "$BUILD_DIR"
+    "$BUILD_DIR/bin/zelexp" demo
+    ;;
+  test)
+    install_missing
+    configure_and_build "$BUILD_DIR"
+    ctest --test-dir "$BUILD_DIR" --output-on-failure -j "$JOBS"
+    ;;
+  build)
+    install_missing
+    configure_and_build "$BUILD_DIR"
+    ;;
+  sanitize)
+    install_missing
+    configure_and_build "$BUILD_DIR-asan" -DCMAKE_BUILD_TYPE=Debug \
+      -DZELEXP_SANITIZE=address,undefined -DZELEXP_BUILD_BENCH=OFF
+    ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
+      ctest --test-dir "$BUILD_DIR-asan" --output-on-failure -j "$JOBS"
+    ;;
+  bench)
+    install_missing
+    configure_and_build "$BUILD_DIR" -DCMAKE_BUILD_TYPE=Release
+    bash bench/compare.sh "$BUILD_DIR"
+    ;;
+  *)
+    echo "usage: ./dev.sh demo | test | build | sanitize | bench" >&2
+    exit 2
+    ;;
+esac

@@ -1,0 +1,91 @@
+#ifndef ZELEXP_PREDICATES_H
+#define ZELEXP_PREDICATES_H
+
+// The exported predicates. Each template is instantiated inside the module for
+// the three arithmetic kinds ZELExpDynamic, ZELExpInterval and
+// ZELExpFloatRingExtensionTS, and only those instantiations exist.
+//
+// A comparison answers the sign of (left - right): -1, 0, +1, or
+// ZELExpSignUnknown (-2) when the kind could not decide a sign that the
+// decision needed. The library never retries in another kind. Quadratic
+// operands must satisfy the preconditions stated in
+// ZELExpQuadraticNumberRecord.h (a > 0, two distinct roots); nothing checks
+// them.
+
+#include "ZELExpDynamic.h"
+#include "ZELExpFloatRingExtensionTS.h"
+#include "ZELExpInterval.h"
+#include "ZELExpQuadraticNumberExport.h"
+#include "ZELExpQuadraticNumberRecord.h"
+#include "ZELExpRationalNumber.h"
+#include "ZELExpSign.h"
+
+// The comparisons return their sign const-qualified; that qualifier is part of
+// the exported signatures (it is mangled into every instantiation's name), so
+// the compilers' note that it has no effect on a value is silenced here.
+#if defined(__GNUC__) || defined(__clang__)
+#  pragma GCC diagnostic push
+#  pragma GCC diagnostic ignored "-Wignored-qualifiers"
+#endif
+
+// num1/den1 against num2/den2, without dividing.
+template <class T>
+ZELEXP_QUADRATIC_API const ZELExpSign_t ZELExpCompareNumbers(const ZELExpRationalNumber<T>& left,
+                                                             const ZELExpRationalNumber<T>& right);
+
+// num1/den1 against the scalar s.
+template <class T>
+ZELEXP_QUADRATIC_API const ZELExpSign_t ZELExpCompareNumbers(const ZELExpRationalNumber<T>& left, const T& s);
+
+// The quadratic number q against the scalar s.
+template <class T>
+ZELEXP_QUADRATIC_API const ZELExpSign_t ZELExpCompareNumbers(const ZELExpQuadraticNumber<T>& q, const T& s);
+
+// The quadratic number q against num/den.
+template <class T>
+ZELEXP_QUADRATIC_API const ZELExpSign_t ZELExpCompareNumbers(const ZELExpQuadraticNumber<T>& q,
+                                                             const ZELExpRationalNumber<T>& r);
+
+// Two quadratic numbers. When left.conjugate is the address of right, the two
+// flags alone answer; right.conjugate is never read.
+template <class T>
+ZELEXP_QUADRATIC_API const ZELExpSign_t ZELExpCompareNumbers(const ZELExpQuadraticNumber<T>& left,
+                                                             const ZELExpQuadraticNumber<T>& right);
+
+// The sign of q: q against the kind's zero.
+template <class T>
+ZELEXP_QUADRATIC_API ZELExpSign_t SignOf(const ZELExpQuadraticNumber<T>& q);
+
+// The number s*q, for a scalar s whose sign the caller knows and passes in
+// (it is never compared with s): ZELExpSignPositive keeps the flag,
+// ZELExpSignNegative inverts it, and ZELExpSignZero or any value outside the
+// enumeration gives the number 0 (the double root of x^2). The result's link is
+// null. ZELExpSignUnknown throws, before anything is read, a char* pointing at
+// the text "Product of a quadratic number by a scalar of unknown sign!".
+template <class T>
+ZELEXP_QUADRATIC_API ZELExpQuadraticNumber<T> MultiplyByScalar(const ZELExpQuadraticNumber<T>& q, const T& s,
+                                                               ZELExpSign_t signOfS);
+
+// A double for q from the closed form (b -+ sqrt(b^2 - a*c))/a on double images
+// of the coefficients; a negative discriminant counts as zero. Nothing
+// certifies its accuracy. Instantiated for ZELExpDynamic and ZELExpInterval.
+template <class T>
+ZELEXP_QUADRATIC_API double ToDouble(const ZELExpQuadraticNumber<T>& q);
+
+// The exact kind: the closed-form estimate refined by exact comparisons until
+// the bracket around the root is no wider than 1e-12 * max(1, |estimate|), so
+// the result lies within half that of the root. The tolerance is absolute
+// (5e-13) for roots below 1 in magnitude. Where neighbouring doubles near the
+// root lie farther apart than the tolerance, the result is the nearer of the
+// two doubles around the root; +-inf only for a root beyond the finite doubles.
+// Always ends. Not a template: there is no ToDouble<ZELExpFloatRingExtensionTS>.
+ZELEXP_QUADRATIC_API double ToDouble(const ZELExpQuadraticNumber<ZELExpFloatRingExtensionTS>& q);
+
+// The module marker: returns 1 and does nothing else.
+extern "C" ZELEXP_QUADRATIC_API int VORTANE_PLIM2_INTERNAL_ZELExpQuadraticNumber();
+
+#if defined(__GNUC__) || defined(__clang__)
+#  pragma GCC diagnostic pop
+#endif
+
+#endif

@@ -1,0 +1,70 @@
+#ifndef ZELEXP_KIND_OPERATIONS_H
+#define ZELEXP_KIND_OPERATIONS_H
+
+// The vocabulary that every predicate template is written in: Sum, Difference,
+// Product and Constant, one meaning for the three arithmetic kinds.
+//
+// The kinds form new values differently:
+//   ZELExpDynamic               by value, through its inline operators;
+//   ZELExpFloatRingExtensionTS  through the exact library's free operators, each
+//                               returning a new value that owns storage;
+//   ZELExpInterval              by copying the left operand and applying the
+//                               compound operator with the right operand, inline
+//                               (no binary operator of the interval library).
+// Each call forms exactly one operation, with the left operand first, so the
+// grouping written in a template is the grouping evaluated. Constants enter
+// only as the kind's value constructed from a double, as the left operand of
+// their product.
+
+#include "ZELExpDynamic.h"
+#include "ZELExpFloatRingExtensionTS.h"
+#include "ZELExpInterval.h"
+#include "ZELExpSign.h"
+
+template <class T>
+inline T Sum(const T& x, const T& y) {
+    return x + y;
+}
+
+template <class T>
+inline T Difference(const T& x, const T& y) {
+    return x - y;
+}
+
+template <class T>
+inline T Product(const T& x, const T& y) {
+    return x * y;
+}
+
+inline ZELExpInterval Sum(const ZELExpInterval& x, const ZELExpInterval& y) {
+    ZELExpInterval t(x);
+    t += y;
+    return t;
+}
+
+inline ZELExpInterval Difference(const ZELExpInterval& x, const ZELExpInterval& y) {
+    ZELExpInterval t(x);
+    t -= y;
+    return t;
+}
+
+inline ZELExpInterval Product(const ZELExpInterval& x, const ZELExpInterval& y) {
+    ZELExpInterval t(x);
+    t *= y;
+    return t;
+}
+
+// The kind's value of the double v (0.0, 1.0, 2.0 or 4.0 in the predicates).
+template <class T>
+inline T Constant(double v) {
+    return T(v);
+}
+
+// Exchanges -1 and +1; 0 and Unknown stay as they are.
+inline ZELExpSign_t Opposite(ZELExpSign_t s) {
+    if (s == ZELExpSignPositive) return ZELExpSignNegative;
+    if (s == ZELExpSignNegative) return ZELExpSignPositive;
+    return s;
+}
+
+#endif
