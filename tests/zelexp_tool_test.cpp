@@ -1,0 +1,436 @@
+// The zelexp command-line tool, run as a subprocess: exit statuses, error
+// messages, the labelled output of single commands, and a batch script that
+// covers every command.
+//
+// Expected signs are the true signs worked out by hand for the exact kind. The
+// filtered and interval kinds are pinned only where their answer follows from
+// the operations they perform on these small, exactly representable inputs;
+// elsewhere a field may be either the true sign or -2 (unknown), never another
+// certain sign. A field written "a|b" accepts either.
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+const char* const kToolPath = ZELEXP_TOOL_PATH;
+
+struct ToolRun {
+    int status = -1;  // the exit status; -1 when the tool did not exit normally
+    std::string out;
+    std::string err;
+};
+
+// A temporary file that is removed when it goes out of scope.
+class TempFile {
+public:
+    explicit TempFile(const std::string& contents = "") {
+        std::string pattern = testing::TempDir() + "zelexp_tool_XXXXXX";
+        std::vector<char> buffer(pattern.begin(), pattern.end());
+        buffer.push_back('\0');
+        const int fd = mkstemp(buffer.data());
+        if (fd < 0) {
+            ADD_FAILURE() << "mkstemp: " << std::strerror(errno);
+            return;
+        }
+        path_ = buffer.data();
+        std::size_t written = 0;
+        while (written < contents.size()) {
+            const ssize_t n = write(fd, contents.data() + written, contents.size() - written);
+            if (n <= 0) break;
+            written += static_cast<std::size_t>(n);
+        }
+        close(fd);
+    }
+    ~TempFile() {
+        if (!path_.empty()) unlink(path_.c_str());
+    }
+    TempFile(const TempFile&) = delete;
+    TempFile& operator=(const TempFile&) = delete;
+
+    const std::string& Path() const { return path_; }
+
+    std::string Contents() const {
+        std::ifstream file(path_, std::ios::binary);
+        std::ostringstream text;
+        text << file.rdbuf();
+        return text.str();
+    }
+
+private:
+    std::string path_;
+};
+
+// Runs the tool with the given arguments, its standard input read from a file
+// that holds `input`.
+ToolRun RunTool(const std::vector<std::string>& arguments, const std::string& input = "") {
+    TempFile in(input), out, err;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, in.Path().c_str(), O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 1, out.Path().c_str(), O_WRONLY | O_TRUNC, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, err.Path().c_str(), O_WRONLY | O_TRUNC, 0);
+
+    std::vector<std::string> words;
+    words.push_back(kToolPath);
+    words.insert(words.end(), arguments.begin(), arguments.end());
+    std::vector<char*> argv;
+    for (std::string& word : words) argv.push_back(&word[0]);
+    argv.push_back(nullptr);
+
+    ToolRun run;
+    pid_t pid = 0;
+    const int spawned = posix_spawn(&pid, kToolPath, &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (spawned != 0) {
+        ADD_FAILURE() << "posix_spawn " << kToolPath << ": " << std::strerror(spawned);
+        return run;
+    }
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    if (WIFEXITED(status)) run.status = WEXITSTATUS(status);
+    run.out = out.Contents();
+    run.err = err.Contents();
+    return run;
+}
+
+std::vector<std::string> Lines(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream stream(text);
+    std::string line;
+    while (std::getline(stream, line)) lines.push_back(line);
+    return lines;
+}
+
+std::vector<std::string> Split(const std::string& text, char separator) {
+    std::vector<std::string> pieces;
+    std::string piece;
+    std::istringstream stream(text);
+    while (std::getline(stream, piece, separator)) pieces.push_back(piece);
+    return pieces;
+}
+
+// True when `actual` matches `expected` word for word, where an expected word
+// "a|b" accepts a or b (a lone "|" is the record separator and matches itself).
+// An expected line ending in "..." matches any line that starts with the rest.
+bool LineMatches(const std::string& expected, const std::string& actual) {
+    const std::string ellipsis = "...";
+    if (expected.size() >= ellipsis.size() &&
+        expected.compare(expected.size() - ellipsis.size(), ellipsis.size(), ellipsis) == 0)
+        return actual.compare(0, expected.size() - ellipsis.size(), expected, 0,
+                              expected.size() - ellipsis.size()) == 0;
+    const std::vector<std::string> want = Split(expected, ' ');
+    const std::vector<std::string> got = Split(actual, ' ');
+    if (want.size() != got.size()) return false;
+    for (std::size_t i = 0; i < want.size(); ++i) {
+        if (want[i] == "|" || want[i].find('|') == std::string::npos) {
+            if (want[i] != got[i]) return false;
+            continue;
+        }
+        bool any = false;
+        for (const std::string& alternative : Split(want[i], '|')) any = any || alternative == got[i];
+        if (!any) return false;
+    }
+    return true;
+}
+
+class ZelexpTool : public testing::Test {
+protected:
+    void SetUp() override {
+        if (std::strlen(kToolPath) == 0) GTEST_SKIP() << "the zelexp tool is not part of this build";
+    }
+};
+
+// ---------------------------------------------------------------------------
+// Exit statuses and messages of single commands.
+
+struct StatusCase {
+    std::vector<std::string> arguments;
+    int status;
+    const char* outContains;  // "" for anything
+    const char* errContains;  // "" for anything
+};
+
+TEST_F(ZelexpTool, ExitStatusAndMessages) {
+    const StatusCase cases[] = {
+        {{}, 2, "", "no command"},
+        {{"--help"}, 0, "compare-linked", ""},
+        {{"help"}, 0, "a:b:c:lower", ""},
+        {{"compare", "-h"}, 0, "EXIT STATUS", ""},
+        {{"frobnicate"}, 2, "", "unknown command 'frobnicate'"},
+        {{"compare", "1:2:3:lower"}, 2, "", "too few arguments"},
+        {{"compare", "1:2:3:lower", "1", "2"}, 2, "", "too many arguments"},
+        {{"compare", "1", "2"}, 2, "", "no comparison of a scalar with a scalar"},
+        {{"compare", "1", "1/2"}, 2, "", "swap the operands"},
+        {{"compare", "1/2", "1:2:3:lower"}, 2, "", "quadratic rational"},
+        {{"compare", "1:2:3:middle", "1"}, 2, "", "root flag 'middle' must be lower or upper"},
+        {{"compare", "1:2:3", "1"}, 2, "", "4 fields, got 3"},
+        {{"compare", "1:2:3:lower", "1/2/3"}, 2, "", "single '/'"},
+        {{"compare", "1:2:3:lower", "1e999"}, 2, "", "'1e999' is out of range"},
+        {{"compare", "1:2:3:lower", "-1e999"}, 2, "", "out of range"},
+        {{"compare", "1:2:3:lower", "1e-400"}, 2, "", "'1e-400' is too small"},
+        {{"compare", "1:2:3:lower", "2x"}, 2, "", "unexpected 'x' after '2'"},
+        {{"compare", "1:2:3:lower", ""}, 2, "", "empty number"},
+        {{"compare", "1:2:3:lower", " 2"}, 2, "", "starts with a blank"},
+        {{"compare", "1:2:3:lower", "1/"}, 2, "", "the denominator: empty number"},
+        {{"compare", "1:x:3:lower", "1"}, 2, "", "the coefficient b: 'x' is not a number"},
+        {{"compare", "--conjugate", "1:2:3:lower", "1"}, 2, "", "--conjugate needs two quadratic numbers"},
+        {{"compare", "--bogus", "1:2:3:lower", "1"}, 2, "", "unknown option '--bogus'"},
+        {{"compare-linked", "1:2:3:lower", "1:2:3:upper"}, 2, "", "compare --conjugate"},
+        {{"sign", "1/2"}, 2, "", "must be a quadratic number"},
+        {{"todouble"}, 2, "", "too few arguments"},
+        {{"scale", "1:2:3:lower", "1", "1.5"}, 2, "", "'1.5' is not an integer"},
+        {{"scale", "1:2:3:lower", "1", "99999999999"}, 2, "", "out of the range of int"},
+        {{"scale", "1:2:3:lower", "1/2", "1"}, 2, "", "S must be a scalar"},
+        {{"scale", "1:2:3:lower", "1", "-2"}, 1, "", "Product of a quadratic number by a scalar of unknown sign!"},
+        {{"batch", "/nonexistent-dir/zelexp-input"}, 2, "", "cannot open"},
+        {{"batch", "a", "b"}, 2, "", "too many arguments"},
+        {{"demo", "now"}, 2, "", "takes no arguments"},
+        {{"demo"}, 0, "exact", ""},
+        // Accepted literals: signed infinities, nan, hexadecimal and subnormal.
+        {{"compare", "1:2:3:lower", "-inf"}, 0, "exact    x", "exact kind cannot evaluate"},
+        {{"compare", "1:2:3:lower", "+INFINITY"}, 0, "exact    x", ""},
+        {{"compare", "1:2:3:lower", "-nan"}, 0, "exact    x", ""},
+        {{"compare", "1:2:3:lower", "0x1p-1074"}, 0, "exact    1", ""},
+        {{"compare", "1:2:3:lower", "4.9e-324"}, 0, "exact    1", ""},
+        {{"compare", "0/1", "0e-400"}, 0, "exact    0", ""},
+    };
+    for (const StatusCase& c : cases) {
+        std::string command;
+        for (const std::string& a : c.arguments) command += " '" + a + "'";
+        SCOPED_TRACE("zelexp" + command);
+        const ToolRun run = RunTool(c.arguments);
+        EXPECT_EQ(run.status, c.status) << "stdout:\n" << run.out << "stderr:\n" << run.err;
+        EXPECT_NE(run.out.find(c.outContains), std::string::npos) << run.out;
+        EXPECT_NE(run.err.find(c.errContains), std::string::npos) << run.err;
+        if (c.status == 2) {
+            EXPECT_EQ(run.out, "") << "a usage error prints nothing on stdout";
+        }
+    }
+}
+
+// ---------------------------------------------------------------------------
+// The labelled lines of single commands.
+
+struct LabelledCase {
+    std::vector<std::string> arguments;
+    std::vector<std::string> lines;  // as LineMatches reads them
+};
+
+TEST_F(ZelexpTool, LabelledOutput) {
+    const LabelledCase cases[] = {
+        // The root 1 of x^2 - 4x + 3 against 1: V(1) = -1 is certain, P(1) = 0
+        // has a non-zero bound in the filter, so it cannot decide.
+        {{"compare", "1:2:3:lower", "1"}, {"dynamic  unknown", "interval unknown|0", "exact    0"}},
+        // Against 2, its vertex: P(2) = -1 decides in every kind.
+        {{"compare", "1:2:3:lower", "2"}, {"dynamic  -1", "interval -1", "exact    -1"}},
+        {{"compare", "1/3", "0.25"}, {"dynamic  1", "interval 1", "exact    1"}},
+        {{"compare", "--conjugate", "1:2:3:upper", "1:2:3:lower"}, {"dynamic  1", "interval 1", "exact    1"}},
+        {{"compare", "1:2:3:upper", "1:2:3:lower", "--conjugate"}, {"dynamic  1", "interval 1", "exact    1"}},
+        {{"sign", "1:0:-2:lower"}, {"dynamic  -1", "interval -1", "exact    -1"}},
+        {{"todouble", "1:1.5:2:lower"}, {"dynamic  1", "interval 1", "exact    1"}},
+        {{"scale", "1:2:3:lower", "-2", "-1"},
+         {"dynamic  1 -4 12 upper", "interval 1 -4 12 upper", "exact    1 -4 12 upper"}},
+        {{"compare", "1:2:3:lower", "nan"}, {"dynamic  unknown", "interval unknown", "exact    x"}},
+    };
+    for (const LabelledCase& c : cases) {
+        std::string command;
+        for (const std::string& a : c.arguments) command += " " + a;
+        SCOPED_TRACE("zelexp" + command);
+        const ToolRun run = RunTool(c.arguments);
+        EXPECT_EQ(run.status, 0) << run.err;
+        const std::vector<std::string> lines = Lines(run.out);
+        ASSERT_EQ(lines.size(), c.lines.size()) << run.out;
+        for (std::size_t i = 0; i < lines.size(); ++i)
+            EXPECT_TRUE(LineMatches(c.lines[i], lines[i])) << "expected '" << c.lines[i] << "', got '" << lines[i] << "'";
+    }
+}
+
+// ---------------------------------------------------------------------------
+// A batch script: one output line per command line, comments and blank lines
+// skipped, errors reported in place.
+
+struct BatchLine {
+    const char* input;
+    const char* output;  // nullptr: the line prints nothing
+};
+
+// Quadratic numbers used below (a:b:c is a*x^2 - 2*b*x + c):
+//   1:2:3      roots 1 and 3        2:4:6    the same roots
+//   1:0:-1     roots -1 and 1       1:10:99  roots 9 and 11
+//   1:0:-2     roots -sqrt(2), sqrt(2); 0x1.6a09e667f3bcdp0 is the double
+//              nearest sqrt(2), just above it, and ...bccp0 the one below
+//   1:1.5:2    roots 1 and 2
+const BatchLine kScript[] = {
+    {"# zelexp batch script", nullptr},
+    {"", nullptr},
+    {"   ", nullptr},
+    // Rational against rational: 1/3 < 1/2; 1/2 = 2/4, where the filter's
+    // cross difference 4 - 4 has a non-zero bound.
+    {"compare 1/3 1/2", "-1 -1 -1"},
+    {"compare 1/2 2/4", "-2 -2|0 0"},
+    {"compare 2/4 -1/-2", "-2 -2|0 0"},
+    // Rational against scalar, including a negative and a zero denominator.
+    {"compare 1/3 0.25", "1 1 1"},
+    {"compare 1/-2 0", "-1 -1 -1"},
+    {"compare 0x1p-1/1 0.5", "-2 -2|0 0"},
+    {"compare 1/3 0x1.5555555555555p-2", "-2 -2|1 1"},
+    // Quadratic against scalar.
+    {"compare 1:2:3:lower 1", "-2 -2|0 0"},
+    {"compare 1:2:3:lower 2", "-1 -1 -1"},
+    {"compare 1:2:3:upper 2", "1 1 1"},
+    {"compare 1:2:3:upper 4\t# a trailing comment", "-1 -1 -1"},
+    {"compare 1:0:-2:upper 0x1.6a09e667f3bcdp0", "-2|-1 -2|-1 -1"},
+    {"compare 1:0:-2:upper 0x1.6a09e667f3bccp0", "-2|1 -2|1 1"},
+    {"compare 1:0:-2:upper 1.4142135623730951", "-2|-1 -2|-1 -1"},
+    // Quadratic against rational: 3 against 6/2 (the filter's P(6) = 0 has a
+    // non-zero bound), 1 against 1/-2.
+    {"compare 1:2:3:upper 6/2", "-2 -2|0 0"},
+    {"compare 1:2:3:lower 1/-2", "1 1 1"},
+    // Quadratic against quadratic.
+    {"compare 1:2:3:lower 1:2:3:upper", "-2|-1 -2|-1 -1"},
+    {"compare 1:2:3:lower 2:4:6:lower", "-2|0 -2|0 0"},
+    {"compare 1:0:-1:upper 1:10:99:lower", "-2|-1 -2|-1 -1"},
+    // Linked: the flags alone answer, so a link that is not true shows (1 < 9
+    // in truth, but an upper root linked to a lower one is the greater).
+    {"compare-linked 1:0:-1:upper 1:10:99:lower", "1 1 1"},
+    {"compare-linked 1:2:3:lower 1:2:3:lower", "0 0 0"},
+    {"compare --conjugate 1:2:3:lower 1:2:3:upper", "-1 -1 -1"},
+    // Signs.
+    {"sign 1:2:3:lower", "1 1 1"},
+    {"sign 1:0:-1:lower", "-1 -1 -1"},
+    // Scaling: the record s*q with the caller's sign; 0 and any other integer
+    // give the number 0; -2 makes the library refuse.
+    {"scale 1:2:3:lower 2 1", "1 4 12 lower | 1 4 12 lower | 1 4 12 lower"},
+    {"scale 1:2:3:lower -2 -1", "1 -4 12 upper | 1 -4 12 upper | 1 -4 12 upper"},
+    {"scale 1:2:3:lower 2 0", "1 0 0 lower | 1 0 0 lower | 1 0 0 lower"},
+    {"scale 1:2:3:lower 2 7", "1 0 0 lower | 1 0 0 lower | 1 0 0 lower"},
+    {"scale 1:2:3:lower 1 -2", "error: Product of a quadratic number by a scalar of unknown sign!"},
+    // Conversion to double.
+    {"todouble 1:1.5:2:lower", "1 1 1"},
+    {"todouble 1:1.5:2:upper", "2 2 2"},
+    // NaN and infinities: the exact kind cannot hold them, and neither inexact
+    // kind may certify a sign from them (an infinite operand gives the interval
+    // kind no certain sign, as NaN does not either).
+    {"compare 1:2:3:lower nan", "-2 -2 x"},
+    {"compare 1:2:3:upper -inf", "-2 -2 x"},
+    {"todouble 1:0:nan:upper", "nan nan x"},
+    {"scale 1:2:3:lower nan 1", "1 nan nan lower | 1 nan nan lower | x"},
+    {"scale 1:2:3:lower nan -2", "error: dynamic: Product of a quadratic number..."},
+    // Lines that cannot be read or that the library has no comparison for.
+    {"compare 1 2", "error: compare: there is no comparison of a scalar with a scalar..."},
+    {"compare 1:2:3:lower 1x", "error: compare: '1x' is not a number..."},
+    {"compare 1:2:3:lower 1e999", "error: compare: '1e999' is out of range..."},
+    {"compare-linked 1:2:3:lower 2", "error: compare-linked: linking needs two quadratic numbers..."},
+    {"frobnicate 1", "error: unknown command 'frobnicate'..."},
+    {"batch", "error: 'batch' cannot be used inside a batch"},
+    {"sign", "error: sign: too few arguments..."},
+    {"compare 1/2 1/3\r", "1 1 1"},
+};
+
+std::string ScriptText() {
+    std::string text;
+    for (const BatchLine& line : kScript) text += std::string(line.input) + "\n";
+    return text;
+}
+
+void CheckBatchOutput(const ToolRun& run) {
+    std::vector<const BatchLine*> printing;
+    for (const BatchLine& line : kScript)
+        if (line.output) printing.push_back(&line);
+    const std::vector<std::string> lines = Lines(run.out);
+    ASSERT_EQ(lines.size(), printing.size()) << run.out;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        const std::string expected = printing[i]->output;
+        EXPECT_TRUE(LineMatches(expected, lines[i]))
+            << "input '" << printing[i]->input << "': expected '" << expected << "', got '" << lines[i] << "'";
+    }
+}
+
+TEST_F(ZelexpTool, BatchFromStandardInput) {
+    const ToolRun run = RunTool({"batch"}, ScriptText());
+    EXPECT_EQ(run.status, 1) << "the script holds failing lines";
+    CheckBatchOutput(run);
+    // The exact kind's reasons, with line numbers counted over all input lines.
+    for (std::size_t i = 0; i < sizeof kScript / sizeof kScript[0]; ++i) {
+        const std::string output = kScript[i].output ? kScript[i].output : "";
+        if (output.empty() || output.back() != 'x') continue;
+        const std::string reason = "zelexp: line " + std::to_string(i + 1) + ": exact kind cannot evaluate";
+        EXPECT_NE(run.err.find(reason), std::string::npos) << reason << "\n" << run.err;
+    }
+}
+
+TEST_F(ZelexpTool, BatchFromFileAndDash) {
+    const TempFile script(ScriptText());
+    CheckBatchOutput(RunTool({"batch", script.Path()}));
+    CheckBatchOutput(RunTool({"batch", "-"}, ScriptText()));
+}
+
+TEST_F(ZelexpTool, BatchExitStatusCountsOnlyFailedLines) {
+    // A line where only the exact kind cannot evaluate does not fail the run.
+    const ToolRun good = RunTool({"batch"}, "compare 1/3 1/2\ncompare 1:2:3:lower nan\n# done\n");
+    EXPECT_EQ(good.status, 0) << good.err;
+    EXPECT_EQ(good.out, "-1 -1 -1\n-2 -2 x\n");
+    EXPECT_NE(good.err.find("line 2: exact kind cannot evaluate"), std::string::npos) << good.err;
+
+    const ToolRun empty = RunTool({"batch"}, "");
+    EXPECT_EQ(empty.status, 0);
+    EXPECT_EQ(empty.out, "");
+
+    // The run goes on after a failed line.
+    const ToolRun bad = RunTool({"batch"}, "compare 1 2\nsign 1:2:3:upper\n");
+    EXPECT_EQ(bad.status, 1);
+    const std::vector<std::string> lines = Lines(bad.out);
+    ASSERT_EQ(lines.size(), 2u) << bad.out;
+    EXPECT_EQ(lines[0].rfind("error: ", 0), 0u) << lines[0];
+    EXPECT_EQ(lines[1], "1 1 1");
+
+    // The last line needs no newline.
+    const ToolRun unterminated = RunTool({"batch"}, "sign 1:2:3:upper");
+    EXPECT_EQ(unterminated.status, 0);
+    EXPECT_EQ(unterminated.out, "1 1 1\n");
+}
+
+// Every scalar literal reads as the double it denotes: each of these pairs of
+// spellings names one double, so the comparison of a rational x/1 with the
+// other spelling is 0 in the exact kind.
+TEST_F(ZelexpTool, ScalarSpellingsReadTheSameDouble) {
+    const char* const pairs[][2] = {
+        {"0.5", "0x1p-1"},
+        {"-3", "-0x1.8p1"},
+        {"0.1", "0x1.999999999999ap-4"},
+        {"1.7976931348623157e308", "0x1.fffffffffffffp1023"},
+        {"2.2250738585072014e-308", "0x1p-1022"},
+        {"4.9406564584124654e-324", "0x0.0000000000001p-1022"},
+        {"1e-310", "0x0.012688b70e62bp-1022"},
+        {"+7", "7.000"},
+    };
+    std::string script;
+    for (const auto& pair : pairs) script += std::string("compare ") + pair[0] + "/1 " + pair[1] + "\n";
+    const ToolRun run = RunTool({"batch"}, script);
+    EXPECT_EQ(run.status, 0) << run.out << run.err;
+    const std::vector<std::string> lines = Lines(run.out);
+    ASSERT_EQ(lines.size(), sizeof pairs / sizeof pairs[0]) << run.out;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        const std::vector<std::string> fields = Split(lines[i], ' ');
+        ASSERT_EQ(fields.size(), 3u) << lines[i];
+        EXPECT_EQ(fields[2], "0") << pairs[i][0] << " against " << pairs[i][1];
+    }
+}
+
+}  // namespace

@@ -1,0 +1,57 @@
+#include "Batch.h"
+
+#include <exception>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "Command.h"
+#include "Evaluate.h"
+#include "Format.h"
+
+namespace zelexp {
+
+namespace {
+
+// The words of a line up to the first word that starts with #.
+std::vector<std::string> Words(const std::string& line) {
+    std::istringstream stream(line);
+    std::vector<std::string> words;
+    std::string word;
+    while (stream >> word) {
+        if (word[0] == '#') break;
+        words.push_back(word);
+    }
+    return words;
+}
+
+}  // namespace
+
+int RunBatch(std::istream& in, std::ostream& out, std::ostream& err) {
+    bool anyFailed = false;
+    std::string line;
+    for (unsigned long number = 1; std::getline(in, line); ++number) {
+        const std::vector<std::string> words = Words(line);
+        if (words.empty()) continue;
+        try {
+            const Outcome outcome = Evaluate(ParseCommand(words, Source::Batch));
+            if (outcome.Failed()) {
+                out << "error: " << outcome.FailureMessage() << '\n';
+                anyFailed = true;
+                continue;
+            }
+            out << BatchLine(outcome) << '\n';
+            for (std::size_t i = 0; i < kKindCount; ++i)
+                if (!outcome.kinds[i].evaluated)
+                    err << "zelexp: line " << number << ": " << KindLabel(i)
+                        << " kind cannot evaluate: " << outcome.kinds[i].failure << '\n';
+        } catch (const std::exception& e) {  // UsageError, or anything unforeseen
+            out << "error: " << e.what() << '\n';
+            anyFailed = true;
+        }
+    }
+    out.flush();
+    return anyFailed ? 1 : 0;
+}
+
+}  // namespace zelexp

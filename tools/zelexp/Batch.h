@@ -1,0 +1,24 @@
+#ifndef ZELEXP_TOOL_BATCH_H
+#define ZELEXP_TOOL_BATCH_H
+
+// zelexp batch: commands read one a line.
+//
+// Each line is split at blanks. A word that starts with # begins a comment that
+// runs to the end of the line; a line with no words left (blank, or only a
+// comment) is skipped and prints nothing. Every other line prints exactly one
+// line on `out`: the results (see Format.h), or "error: " and the reason when
+// the line cannot be read or no kind can evaluate it. A kind that cannot
+// evaluate a line that the others can shows x, and its reason goes to `err`
+// with the line number. Such a line has not failed.
+
+#include <istream>
+#include <ostream>
+
+namespace zelexp {
+
+// 1 when any line failed, else 0.
+int RunBatch(std::istream& in, std::ostream& out, std::ostream& err);
+
+}  // namespace zelexp
+
+#endif

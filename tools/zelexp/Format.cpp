@@ -1,0 +1,63 @@
+#include "Format.h"
+
+#include <cmath>
+#include <cstdio>
+
+namespace zelexp {
+
+namespace {
+
+// One kind's result as the text of its field.
+std::string Field(const Outcome& outcome, std::size_t kind, bool words) {
+    const KindOutcome& k = outcome.kinds[kind];
+    if (!k.evaluated) return "x";
+    switch (outcome.verb) {
+        case Verb::Compare:
+        case Verb::Sign:
+            return words ? FormatSignWord(k.sign) : std::to_string(static_cast<int>(k.sign));
+        case Verb::Scale:
+            return FormatRecord(k.record);
+        case Verb::ToDouble:
+            return FormatDouble(k.value);
+    }
+    return "?";
+}
+
+}  // namespace
+
+std::string FormatDouble(double value) {
+    if (std::isnan(value)) return "nan";
+    char buffer[64];
+    std::snprintf(buffer, sizeof buffer, "%.17g", value);
+    return buffer;
+}
+
+std::string FormatRecord(const RecordImage& record) {
+    return FormatDouble(record.a) + " " + FormatDouble(record.b) + " " + FormatDouble(record.c) +
+           (record.lowerRoot ? " lower" : " upper");
+}
+
+std::string FormatSignWord(ZELExpSign_t sign) {
+    if (sign == ZELExpSignUnknown) return "unknown";
+    return std::to_string(static_cast<int>(sign));
+}
+
+std::string BatchLine(const Outcome& outcome) {
+    const char* separator = outcome.verb == Verb::Scale ? " | " : " ";
+    std::string line;
+    for (std::size_t i = 0; i < kKindCount; ++i) {
+        if (i > 0) line += separator;
+        line += Field(outcome, i, false);
+    }
+    return line;
+}
+
+void WriteLabelled(const Outcome& outcome, std::ostream& out) {
+    for (std::size_t i = 0; i < kKindCount; ++i) {
+        char label[16];
+        std::snprintf(label, sizeof label, "%-9s", KindLabel(i));
+        out << label << Field(outcome, i, true) << '\n';
+    }
+}
+
+}  // namespace zelexp

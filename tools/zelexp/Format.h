@@ -1,0 +1,44 @@
+#ifndef ZELEXP_TOOL_FORMAT_H
+#define ZELEXP_TOOL_FORMAT_H
+
+// How results are written.
+//
+// Batch lines, one per command, fields in the order dynamic interval exact:
+//   compare, sign   three integers:          -2 -1 -1
+//   todouble        three %.17g doubles:     1.4142135623730951 1.4142135623730951 1.4142135623730951
+//   scale           three records joined by " | ", each "a b c lower|upper":
+//                   1 4 12 lower | 1 4 12 lower | 1 4 12 lower
+// A kind that could not evaluate the command shows x in its field.
+//
+// The command line: one labelled line per kind, the sign -2 spelled unknown:
+//   dynamic  unknown
+//   interval 0
+//   exact    0
+
+#include <ostream>
+#include <string>
+
+#include <ZELExpQuadraticNumber.h>
+
+#include "Evaluate.h"
+
+namespace zelexp {
+
+// %.17g, which reads back to the same double; every NaN is written nan.
+std::string FormatDouble(double value);
+
+// "a b c lower" or "a b c upper".
+std::string FormatRecord(const RecordImage& record);
+
+// -1, 0 or 1; unknown for ZELExpSignUnknown (any other value as its integer).
+std::string FormatSignWord(ZELExpSign_t sign);
+
+// The batch line of a command that at least one kind evaluated.
+std::string BatchLine(const Outcome& outcome);
+
+// The labelled lines of a command that at least one kind evaluated.
+void WriteLabelled(const Outcome& outcome, std::ostream& out);
+
+}  // namespace zelexp
+
+#endif

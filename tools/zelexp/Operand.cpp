@@ -1,0 +1,135 @@
+#include "Operand.h"
+
+#include <cctype>
+#include <cerrno>
+#include <climits>
+#include <cmath>
+#include <cstdlib>
+#include <vector>
+
+namespace zelexp {
+
+namespace {
+
+std::string Quoted(const std::string& text) { return "'" + text + "'"; }
+
+// The text cut at every occurrence of the separator, empty pieces kept.
+std::vector<std::string> Split(const std::string& text, char separator) {
+    std::vector<std::string> pieces;
+    std::string::size_type start = 0;
+    for (;;) {
+        const std::string::size_type end = text.find(separator, start);
+        if (end == std::string::npos) {
+            pieces.push_back(text.substr(start));
+            return pieces;
+        }
+        pieces.push_back(text.substr(start, end - start));
+        start = end + 1;
+    }
+}
+
+// True when the literal spells an infinity (inf or infinity, any case, signed).
+bool SpellsInfinity(const std::string& text) {
+    std::string::size_type i = 0;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-')) ++i;
+    std::string rest;
+    for (; i < text.size(); ++i) rest += static_cast<char>(std::tolower(static_cast<unsigned char>(text[i])));
+    return rest == "inf" || rest == "infinity";
+}
+
+// The scalar inside a larger operand: its errors name the part and the whole.
+double ParsePart(const std::string& part, const char* role, const std::string& whole) {
+    try {
+        return ParseScalar(part);
+    } catch (const UsageError& e) {
+        throw UsageError("in " + Quoted(whole) + ", the " + role + ": " + e.what());
+    }
+}
+
+}  // namespace
+
+OperandKind KindOf(const Operand& operand) { return static_cast<OperandKind>(operand.value.index()); }
+
+const char* KindName(OperandKind kind) {
+    switch (kind) {
+        case OperandKind::Scalar: return "scalar";
+        case OperandKind::Rational: return "rational";
+        case OperandKind::Quadratic: return "quadratic number";
+    }
+    return "operand";
+}
+
+double ParseScalar(const std::string& text) {
+    if (text.empty()) throw UsageError("empty number: expected a double literal such as 1.5, -2e-3, 0x1.8p-3, inf or nan");
+    if (std::isspace(static_cast<unsigned char>(text[0])))
+        throw UsageError(Quoted(text) + " is not a number: it starts with a blank");
+    const char* begin = text.c_str();
+    char* end = nullptr;
+    errno = 0;
+    const double value = std::strtod(begin, &end);
+    const int error = errno;
+    if (end == begin)
+        throw UsageError(Quoted(text) +
+                         " is not a number: expected a double literal such as 1.5, -2e-3, 0x1.8p-3, inf or nan");
+    if (*end != '\0')
+        throw UsageError(Quoted(text) + " is not a number: unexpected " + Quoted(end) + " after " +
+                         Quoted(text.substr(0, static_cast<std::string::size_type>(end - begin))));
+    if (std::isinf(value) && !SpellsInfinity(text))
+        throw UsageError(Quoted(text) +
+                         " is out of range: its magnitude is beyond the largest double (about 1.8e308); "
+                         "write inf or -inf for an infinity");
+    if (value == 0 && error == ERANGE)
+        throw UsageError(Quoted(text) +
+                         " is too small: it would read as 0 (the smallest positive double is about 4.9e-324)");
+    return value;
+}
+
+Operand ParseOperand(const std::string& text) {
+    Operand operand{text, 0.0};
+    if (text.find(':') != std::string::npos) {
+        const std::vector<std::string> fields = Split(text, ':');
+        if (fields.size() != 4)
+            throw UsageError(Quoted(text) + " is not a quadratic number: write a:b:c:lower or a:b:c:upper (4 fields, got " +
+                             std::to_string(fields.size()) + ")");
+        const double a = ParsePart(fields[0], "coefficient a", text);
+        const double b = ParsePart(fields[1], "coefficient b", text);
+        const double c = ParsePart(fields[2], "coefficient c", text);
+        bool lowerRoot;
+        if (fields[3] == "lower") {
+            lowerRoot = true;
+        } else if (fields[3] == "upper") {
+            lowerRoot = false;
+        } else {
+            throw UsageError("in " + Quoted(text) + ", the root flag " + Quoted(fields[3]) +
+                             " must be lower or upper");
+        }
+        operand.value = QuadraticOperand{a, b, c, lowerRoot};
+        return operand;
+    }
+    if (text.find('/') != std::string::npos) {
+        const std::vector<std::string> fields = Split(text, '/');
+        if (fields.size() != 2)
+            throw UsageError(Quoted(text) + " is not a rational: write N/D with a single '/'");
+        const double numerator = ParsePart(fields[0], "numerator", text);
+        const double denominator = ParsePart(fields[1], "denominator", text);
+        operand.value = RationalOperand{numerator, denominator};
+        return operand;
+    }
+    operand.value = ParseScalar(text);
+    return operand;
+}
+
+int ParseInteger(const std::string& text) {
+    std::string::size_type i = 0;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-')) ++i;
+    if (i == text.size()) throw UsageError(Quoted(text) + " is not an integer");
+    for (std::string::size_type j = i; j < text.size(); ++j)
+        if (!std::isdigit(static_cast<unsigned char>(text[j]))) throw UsageError(Quoted(text) + " is not an integer");
+    errno = 0;
+    const long value = std::strtol(text.c_str(), nullptr, 10);
+    if (errno == ERANGE || value < INT_MIN || value > INT_MAX)
+        throw UsageError(Quoted(text) + " is out of the range of int");
+    return static_cast<int>(value);
+}
+
+}  // namespace zelexp

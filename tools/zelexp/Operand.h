@@ -1,0 +1,70 @@
+#ifndef ZELEXP_TOOL_OPERAND_H
+#define ZELEXP_TOOL_OPERAND_H
+
+// The operands a person types on the command line or in a batch line, read
+// into plain doubles before any arithmetic kind sees them:
+//
+//   scalar     a double literal: decimal (1.5, -2e-3) or hexadecimal (0x1.8p-3),
+//              inf, infinity or nan, each with an optional sign
+//   rational   N/D, two scalars
+//   quadratic  a:b:c:lower or a:b:c:upper, one root of a*x^2 - 2*b*x + c
+//
+// Every reading error throws UsageError with a message that names the text and
+// what is wrong with it.
+
+#include <stdexcept>
+#include <string>
+#include <variant>
+
+namespace zelexp {
+
+// A mistake in what the user wrote: a bad command, operand or argument.
+class UsageError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+struct RationalOperand {
+    double numerator;
+    double denominator;
+};
+
+struct QuadraticOperand {
+    double a;
+    double b;
+    double c;
+    bool lowerRoot;
+};
+
+// The alternatives are in the order of OperandKind.
+using OperandValue = std::variant<double, RationalOperand, QuadraticOperand>;
+
+enum class OperandKind { Scalar = 0, Rational = 1, Quadratic = 2 };
+
+struct Operand {
+    std::string text;  // as written, for messages
+    OperandValue value;
+};
+
+OperandKind KindOf(const Operand& operand);
+
+// "scalar", "rational" or "quadratic number", for messages.
+const char* KindName(OperandKind kind);
+
+// The double that the literal denotes, correctly rounded (the C library's
+// strtod in the "C" locale). Refused: an empty text, leading blanks, trailing
+// characters, a finite literal beyond the doubles (it would read as infinity)
+// and a non-zero literal so small that it would read as 0. Subnormal results
+// are accepted.
+double ParseScalar(const std::string& text);
+
+// Any of the three forms: a text with ':' is a quadratic number, one with '/'
+// a rational, anything else a scalar.
+Operand ParseOperand(const std::string& text);
+
+// A decimal integer that fits in an int, with an optional sign.
+int ParseInteger(const std::string& text);
+
+}  // namespace zelexp
+
+#endif
