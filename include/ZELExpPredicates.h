@@ -72,13 +72,27 @@ ZELEXP_QUADRATIC_API ZELExpQuadraticNumber<T> MultiplyByScalar(const ZELExpQuadr
 template <class T>
 ZELEXP_QUADRATIC_API double ToDouble(const ZELExpQuadraticNumber<T>& q);
 
-// The exact kind: the closed-form estimate refined by exact comparisons until
-// the bracket around the root is no wider than 1e-12 * max(1, |estimate|), so
-// the result lies within half that of the root. The tolerance is absolute
-// (5e-13) for roots below 1 in magnitude. Where neighbouring doubles near the
-// root lie farther apart than the tolerance, the result is the nearer of the
-// two doubles around the root; +-inf only for a root beyond the finite doubles.
-// Always ends. Not a template: there is no ToDouble<ZELExpFloatRingExtensionTS>.
+// The exact kind: the closed form on double images of the coefficients (each
+// read as mantissa * 2^exponent and all divided by one power of two) gives an
+// estimate x0, which exact comparisons of q with doubles then refine: two
+// bracket searches with doubling steps, then a bisection until the bracket is
+// no wider than tol = 1e-12 * max(1, |x0|). For a record within its invariants
+// (a > 0, b^2 - a*c > 0):
+//   - the result lies within tol/2 of the root, give or take half a unit in
+//     the last place of the result (the rounding of the last midpoint). The
+//     tolerance is relative, 5e-13 * |x0|, for |x0| >= 1, and absolute, 5e-13,
+//     for |x0| < 1: a root below 1 in magnitude, however small, is known to
+//     within 5e-13 only;
+//   - where the two doubles around the root lie farther apart than tol, the
+//     result is the nearer of them, decided exactly (the even one on a tie);
+//   - +-inf when the root lies beyond +-DBL_MAX, and only then; never NaN.
+// An estimate that is not finite (a scaled image overflowed or underflowed, a
+// zero a) is replaced by one computed with the coefficients' exponents kept
+// apart. Every call ends, after at most 3321 exact comparisons (about 9 for
+// coefficients of moderate size). Outside the invariants the call still ends,
+// with some double or infinity. Exceptions from the exact kind pass through,
+// after the value being compared has been released. Not a template: there is
+// no ToDouble<ZELExpFloatRingExtensionTS>.
 ZELEXP_QUADRATIC_API double ToDouble(const ZELExpQuadraticNumber<ZELExpFloatRingExtensionTS>& q);
 
 // The module marker: returns 1 and does nothing else.

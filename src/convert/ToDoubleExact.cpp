@@ -1,18 +1,23 @@
-// The exact kind's conversion to double. (Refinement to follow.)
-
-#include <cmath>
+// The exact kind's conversion to double: the closed-form estimate from scaled
+// double images of the coefficients, refined by exact comparisons of the
+// quadratic number with doubles (convert/RefineRootEstimate.h holds the steps).
+// Only ToDouble leaves this file; the refinement has internal linkage.
 
 #include "ZELExpPredicates.h"
-#include "convert/ClosedForm.h"
+#include "compare/CompareQuadraticScalar.h"
+#include "convert/RefineRootEstimate.h"
+
+namespace {
+
+// Refines the estimate x0 of q; each probe is one exact comparison of q with
+// the exact value of a double.
+double RefineRootEstimate(double x0, const ZELExpQuadraticNumber<ZELExpFloatRingExtensionTS>& q) {
+    auto compare = [&q](const ZELExpFloatRingExtensionTS& s) -> ZELExpSign_t { return ZELExpCompareNumbers(q, s); };
+    return ZELExpRootRefinement::RefineFrom(x0, q, compare).value;
+}
+
+}  // namespace
 
 double ToDouble(const ZELExpQuadraticNumber<ZELExpFloatRingExtensionTS>& q) {
-    double ma, mb, mc;
-    int ea, eb, ec;
-    q.a.mantissa.ConvertToDouble(ma, ea);
-    q.b.mantissa.ConvertToDouble(mb, eb);
-    q.c.mantissa.ConvertToDouble(mc, ec);
-    ea += q.a.exponent;
-    eb += q.b.exponent;
-    ec += q.c.exponent;
-    return ClosedFormRoot(std::ldexp(ma, ea - ec), std::ldexp(mb, eb - ec), mc, q.lowerRoot);
+    return RefineRootEstimate(ZELExpRootRefinement::ClosedFormEstimate(q), q);
 }
