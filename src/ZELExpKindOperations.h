@@ -21,34 +21,46 @@
 #include "ZELExpInterval.h"
 #include "ZELExpSign.h"
 
+// The predicates' building blocks (these operations, the determinants, the
+// quantities of the scalar comparison and the decision trees) are forced
+// inline, so that each exported predicate of the filtered kind is one
+// straight-line function on doubles: no call on its hot path.
+#if defined(_MSC_VER)
+#  define ZELEXP_INLINE __forceinline
+#elif defined(__GNUC__) || defined(__clang__)
+#  define ZELEXP_INLINE inline __attribute__((always_inline))
+#else
+#  define ZELEXP_INLINE inline
+#endif
+
 template <class T>
-inline T Sum(const T& x, const T& y) {
+ZELEXP_INLINE T Sum(const T& x, const T& y) {
     return x + y;
 }
 
 template <class T>
-inline T Difference(const T& x, const T& y) {
+ZELEXP_INLINE T Difference(const T& x, const T& y) {
     return x - y;
 }
 
 template <class T>
-inline T Product(const T& x, const T& y) {
+ZELEXP_INLINE T Product(const T& x, const T& y) {
     return x * y;
 }
 
-inline ZELExpInterval Sum(const ZELExpInterval& x, const ZELExpInterval& y) {
+ZELEXP_INLINE ZELExpInterval Sum(const ZELExpInterval& x, const ZELExpInterval& y) {
     ZELExpInterval t(x);
     t += y;
     return t;
 }
 
-inline ZELExpInterval Difference(const ZELExpInterval& x, const ZELExpInterval& y) {
+ZELEXP_INLINE ZELExpInterval Difference(const ZELExpInterval& x, const ZELExpInterval& y) {
     ZELExpInterval t(x);
     t -= y;
     return t;
 }
 
-inline ZELExpInterval Product(const ZELExpInterval& x, const ZELExpInterval& y) {
+ZELEXP_INLINE ZELExpInterval Product(const ZELExpInterval& x, const ZELExpInterval& y) {
     ZELExpInterval t(x);
     t *= y;
     return t;
@@ -56,12 +68,12 @@ inline ZELExpInterval Product(const ZELExpInterval& x, const ZELExpInterval& y) 
 
 // The kind's value of the double v (0.0, 1.0, 2.0 or 4.0 in the predicates).
 template <class T>
-inline T Constant(double v) {
+ZELEXP_INLINE T Constant(double v) {
     return T(v);
 }
 
 // Exchanges -1 and +1; 0 and Unknown stay as they are.
-inline ZELExpSign_t Opposite(ZELExpSign_t s) {
+ZELEXP_INLINE ZELExpSign_t Opposite(ZELExpSign_t s) {
     if (s == ZELExpSignPositive) return ZELExpSignNegative;
     if (s == ZELExpSignNegative) return ZELExpSignPositive;
     return s;

@@ -13,7 +13,7 @@
 
 // x1 = w1 - h1 (lower) against x2 = w2 + h2 (upper).
 template <class T>
-ZELExpSign_t CompareLowerWithUpper(const ZELExpQuadraticNumber<T>& q1, const ZELExpQuadraticNumber<T>& q2) {
+ZELEXP_INLINE ZELExpSign_t CompareLowerWithUpper(const ZELExpQuadraticNumber<T>& q1, const ZELExpQuadraticNumber<T>& q2) {
     using namespace ZELExpDeterminants;
     const T j = J(q1, q2);
     const ZELExpSign_t sJ = j.Sign();
@@ -39,7 +39,7 @@ ZELExpSign_t CompareLowerWithUpper(const ZELExpQuadraticNumber<T>& q1, const ZEL
 
 // x1 = w1 + h1 (upper) against x2 = w2 - h2 (lower).
 template <class T>
-ZELExpSign_t CompareUpperWithLower(const ZELExpQuadraticNumber<T>& q1, const ZELExpQuadraticNumber<T>& q2) {
+ZELEXP_INLINE ZELExpSign_t CompareUpperWithLower(const ZELExpQuadraticNumber<T>& q1, const ZELExpQuadraticNumber<T>& q2) {
     using namespace ZELExpDeterminants;
     const T j = J(q1, q2);
     const ZELExpSign_t sJ = j.Sign();

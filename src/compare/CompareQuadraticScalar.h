@@ -16,7 +16,7 @@
 
 // V(s) = (a*s) - b: its sign is the sign of s - b/a.
 template <class T>
-T VertexTest(const ZELExpQuadraticNumber<T>& q, const T& s) {
+ZELEXP_INLINE T VertexTest(const ZELExpQuadraticNumber<T>& q, const T& s) {
     const T as = Product(q.a, s);
     return Difference(as, q.b);
 }
@@ -24,7 +24,7 @@ T VertexTest(const ZELExpQuadraticNumber<T>& q, const T& s) {
 // P(s) = ((a*s) - (2*b))*s + c. The exact kind forms 2, 2*b, a*s, their
 // difference, its product with s and the sum, in that order.
 template <class T>
-T PolynomialValue(const ZELExpQuadraticNumber<T>& q, const T& s) {
+ZELEXP_INLINE T PolynomialValue(const ZELExpQuadraticNumber<T>& q, const T& s) {
     const T two = Constant<T>(2.0);
     const T twoB = Product(two, q.b);
     const T as = Product(q.a, s);
@@ -38,22 +38,21 @@ namespace ZELExpScalarComparison {
 // Each quantity lives only until its sign is known, so at most one of V(s) and
 // P(s) exists at a time.
 template <class T>
-ZELExpSign_t SignOfVertexTest(const ZELExpQuadraticNumber<T>& q, const T& s) {
+ZELEXP_INLINE ZELExpSign_t SignOfVertexTest(const ZELExpQuadraticNumber<T>& q, const T& s) {
     const T v = VertexTest(q, s);
     return v.Sign();
 }
 
 template <class T>
-ZELExpSign_t SignOfPolynomialValue(const ZELExpQuadraticNumber<T>& q, const T& s) {
+ZELEXP_INLINE ZELExpSign_t SignOfPolynomialValue(const ZELExpQuadraticNumber<T>& q, const T& s) {
     const T p = PolynomialValue(q, s);
     return p.Sign();
 }
 
-}  // namespace ZELExpScalarComparison
-
+// The decision on the sign of V(s) and, where needed, of P(s). The exported
+// comparison, SignOf and the rational comparison all run this one body.
 template <class T>
-const ZELExpSign_t ZELExpCompareNumbers(const ZELExpQuadraticNumber<T>& q, const T& s) {
-    using namespace ZELExpScalarComparison;
+ZELEXP_INLINE ZELExpSign_t CompareWithScalar(const ZELExpQuadraticNumber<T>& q, const T& s) {
     switch (SignOfVertexTest(q, s)) {
         case ZELExpSignPositive:
             // s above the vertex: the lower root is below s; the upper root is
@@ -75,6 +74,13 @@ const ZELExpSign_t ZELExpCompareNumbers(const ZELExpQuadraticNumber<T>& q, const
     }
 }
 
+}  // namespace ZELExpScalarComparison
+
+template <class T>
+const ZELExpSign_t ZELExpCompareNumbers(const ZELExpQuadraticNumber<T>& q, const T& s) {
+    return ZELExpScalarComparison::CompareWithScalar(q, s);
+}
+
 // q - num/den has the sign of q*den - num when den > 0 and the opposite sign
 // when den < 0. Only a certainly positive denominator takes the first branch;
 // a zero one is scaled as negative, so MultiplyByScalar never sees a zero or an
@@ -84,17 +90,17 @@ const ZELExpSign_t ZELExpCompareNumbers(const ZELExpQuadraticNumber<T>& q, const
     const ZELExpSign_t sd = r.denominator.Sign();
     if (sd == ZELExpSignUnknown) return ZELExpSignUnknown;
     if (sd == ZELExpSignPositive) {
-        const ZELExpQuadraticNumber<T> scaled = MultiplyByScalar(q, r.denominator, ZELExpSignPositive);
-        return ZELExpCompareNumbers(scaled, r.numerator);
+        const ZELExpQuadraticNumber<T> scaled = ZELExpScaling::Multiply(q, r.denominator, ZELExpSignPositive);
+        return ZELExpScalarComparison::CompareWithScalar(scaled, r.numerator);
     }
-    const ZELExpQuadraticNumber<T> scaled = MultiplyByScalar(q, r.denominator, ZELExpSignNegative);
-    return Opposite(ZELExpCompareNumbers(scaled, r.numerator));
+    const ZELExpQuadraticNumber<T> scaled = ZELExpScaling::Multiply(q, r.denominator, ZELExpSignNegative);
+    return Opposite(ZELExpScalarComparison::CompareWithScalar(scaled, r.numerator));
 }
 
 template <class T>
 ZELExpSign_t SignOf(const ZELExpQuadraticNumber<T>& q) {
     const T zero = Constant<T>(0.0);
-    return ZELExpCompareNumbers(q, zero);
+    return ZELExpScalarComparison::CompareWithScalar(q, zero);
 }
 
 #endif

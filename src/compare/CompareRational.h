@@ -13,7 +13,7 @@
 // that fails) pass to the caller: ending the process would be worse for a
 // library whose callers can recover.
 template <class T>
-ZELExpSign_t SignOfDifference(const T& x, const T& y) {
+ZELEXP_INLINE ZELExpSign_t SignOfDifference(const T& x, const T& y) {
     const T difference = Difference(x, y);
     return difference.Sign();
 }

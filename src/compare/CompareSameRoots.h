@@ -19,7 +19,7 @@
 namespace ZELExpSameRoots {
 
 template <class T>
-ZELExpSign_t CompareRootsOfSameKind(const ZELExpQuadraticNumber<T>& q1, const ZELExpQuadraticNumber<T>& q2,
+ZELEXP_INLINE ZELExpSign_t CompareRootsOfSameKind(const ZELExpQuadraticNumber<T>& q1, const ZELExpQuadraticNumber<T>& q2,
                                     int tau) {
     using namespace ZELExpDeterminants;
     const T j = J(q1, q2);
@@ -61,12 +61,12 @@ ZELExpSign_t CompareRootsOfSameKind(const ZELExpQuadraticNumber<T>& q1, const ZE
 }  // namespace ZELExpSameRoots
 
 template <class T>
-ZELExpSign_t CompareLowerWithLower(const ZELExpQuadraticNumber<T>& q1, const ZELExpQuadraticNumber<T>& q2) {
+ZELEXP_INLINE ZELExpSign_t CompareLowerWithLower(const ZELExpQuadraticNumber<T>& q1, const ZELExpQuadraticNumber<T>& q2) {
     return ZELExpSameRoots::CompareRootsOfSameKind(q1, q2, +1);
 }
 
 template <class T>
-ZELExpSign_t CompareUpperWithUpper(const ZELExpQuadraticNumber<T>& q1, const ZELExpQuadraticNumber<T>& q2) {
+ZELEXP_INLINE ZELExpSign_t CompareUpperWithUpper(const ZELExpQuadraticNumber<T>& q1, const ZELExpQuadraticNumber<T>& q2) {
     return ZELExpSameRoots::CompareRootsOfSameKind(q1, q2, -1);
 }
 

@@ -30,7 +30,7 @@ using Q = ZELExpQuadraticNumber<T>;
 
 // J: the order of the two vertices.
 template <class T>
-T J(const Q<T>& q1, const Q<T>& q2) {
+ZELEXP_INLINE T J(const Q<T>& q1, const Q<T>& q2) {
     const T a2b1 = Product(q2.a, q1.b);
     const T a1b2 = Product(q1.a, q2.b);
     return Difference(a1b2, a2b1);
@@ -38,7 +38,7 @@ T J(const Q<T>& q1, const Q<T>& q2) {
 
 // K >= 0: the vertices lie at least sqrt(h1^2 + h2^2) apart.
 template <class T>
-T K(const Q<T>& q1, const Q<T>& q2) {
+ZELEXP_INLINE T K(const Q<T>& q1, const Q<T>& q2) {
     const T two = Constant<T>(2.0);
     const T twoB1 = Product(two, q1.b);
     const T twoB1B2 = Product(twoB1, q2.b);
@@ -50,14 +50,14 @@ T K(const Q<T>& q1, const Q<T>& q2) {
 
 // L: with equal vertices, L > 0 when q1's roots lie farther apart than q2's.
 template <class T>
-T L(const Q<T>& q1, const Q<T>& q2) {
+ZELEXP_INLINE T L(const Q<T>& q1, const Q<T>& q2) {
     const T a2c1 = Product(q2.a, q1.c);
     const T a1c2 = Product(q1.a, q2.c);
     return Difference(a1c2, a2c1);
 }
 
 template <class T>
-T N(const Q<T>& q1, const Q<T>& q2) {
+ZELEXP_INLINE T N(const Q<T>& q1, const Q<T>& q2) {
     const T b2c1 = Product(q2.b, q1.c);
     const T b1c2 = Product(q1.b, q2.c);
     return Difference(b1c2, b2c1);
@@ -65,7 +65,7 @@ T N(const Q<T>& q1, const Q<T>& q2) {
 
 // M from the left operand's a1, b1 and the values L and J already formed.
 template <class T>
-T M(const Q<T>& q1, const T& l, const T& j) {
+ZELEXP_INLINE T M(const Q<T>& q1, const T& l, const T& j) {
     const T a1L = Product(q1.a, l);
     const T two = Constant<T>(2.0);
     const T twoB1 = Product(two, q1.b);
@@ -75,7 +75,7 @@ T M(const Q<T>& q1, const T& l, const T& j) {
 
 // R from the values L, J and N already formed.
 template <class T>
-T R(const T& l, const T& j, const T& n) {
+ZELEXP_INLINE T R(const T& l, const T& j, const T& n) {
     const T lSquared = Product(l, l);
     const T four = Constant<T>(4.0);
     const T fourJ = Product(four, j);

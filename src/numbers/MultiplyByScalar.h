@@ -20,26 +20,32 @@ namespace ZELExpScaling {
 // s*q with the flag given: b' = s*b (s on the left), c' = (s*s)*c (the square
 // on the left). The exact kind forms s*s, then (s*s)*c, then s*b, then copies a.
 template <class T>
-ZELExpQuadraticNumber<T> Scaled(const ZELExpQuadraticNumber<T>& q, const T& s, bool lowerRoot) {
+ZELEXP_INLINE ZELExpQuadraticNumber<T> Scaled(const ZELExpQuadraticNumber<T>& q, const T& s, bool lowerRoot) {
     const T square = Product(s, s);
     T cScaled = Product(square, q.c);
     T bScaled = Product(s, q.b);
     return ZELExpQuadraticNumber<T>(q.a, std::move(bScaled), std::move(cScaled), lowerRoot);
 }
 
-}  // namespace ZELExpScaling
-
+// The body of MultiplyByScalar, which the rational comparison runs too.
 template <class T>
-ZELExpQuadraticNumber<T> MultiplyByScalar(const ZELExpQuadraticNumber<T>& q, const T& s, ZELExpSign_t signOfS) {
+ZELEXP_INLINE ZELExpQuadraticNumber<T> Multiply(const ZELExpQuadraticNumber<T>& q, const T& s, ZELExpSign_t signOfS) {
     // The text is static; the thrown object is a pointer to non-constant char so
     // that handlers for char*, const char* and void* all catch it.
     if (signOfS == ZELExpSignUnknown)
         throw const_cast<char*>("Product of a quadratic number by a scalar of unknown sign!");
-    if (signOfS == ZELExpSignNegative) return ZELExpScaling::Scaled(q, s, !q.lowerRoot);
-    if (signOfS == ZELExpSignPositive) return ZELExpScaling::Scaled(q, s, q.lowerRoot);
+    if (signOfS == ZELExpSignNegative) return Scaled(q, s, !q.lowerRoot);
+    if (signOfS == ZELExpSignPositive) return Scaled(q, s, q.lowerRoot);
     // Zero, and any value outside the enumeration: the number 0, held as the
     // double root of x^2. Neither q nor s is read.
     return ZELExpQuadraticNumber<T>(Constant<T>(1.0), Constant<T>(0.0), Constant<T>(0.0), true);
+}
+
+}  // namespace ZELExpScaling
+
+template <class T>
+ZELExpQuadraticNumber<T> MultiplyByScalar(const ZELExpQuadraticNumber<T>& q, const T& s, ZELExpSign_t signOfS) {
+    return ZELExpScaling::Multiply(q, s, signOfS);
 }
 
 #endif
