@@ -32,10 +32,13 @@
 #include "ZELExpIntervalExport.h"
 #include "ZELExpSign.h"
 
+// The members defined in this header are declared inline in the class, so
+// that they stay hidden (-fvisibility-inlines-hidden) in every build, also
+// where the optimiser does not inline them.
 class ZELEXP_INTERVAL_API ZELExpInterval {
 public:
     // The point interval [v, v].
-    ZELExpInterval(double v);  // NOLINT: implicit on purpose, like the other kinds
+    inline ZELExpInterval(double v);  // NOLINT: implicit on purpose, like the other kinds
 
     // [lower, upper]; throws std::invalid_argument when an end is NaN or
     // lower > upper.
@@ -44,13 +47,13 @@ public:
     double Lower() const { return lower_; }
     double Upper() const { return upper_; }
 
-    ZELExpInterval& operator+=(const ZELExpInterval& y);
-    ZELExpInterval& operator-=(const ZELExpInterval& y);  // this - y
-    ZELExpInterval& operator*=(const ZELExpInterval& y);
+    inline ZELExpInterval& operator+=(const ZELExpInterval& y);
+    inline ZELExpInterval& operator-=(const ZELExpInterval& y);  // this - y
+    inline ZELExpInterval& operator*=(const ZELExpInterval& y);
 
     // +1 when lower > 0, -1 when upper < 0, 0 only when both ends are 0,
     // ZELExpSignUnknown otherwise (NaN ends included).
-    ZELExpSign_t Sign() const;
+    inline ZELExpSign_t Sign() const;
 
     // A finite double inside the interval when there is one (the midpoint,
     // formed without overflow); otherwise the finite end, or NaN.
@@ -66,24 +69,24 @@ private:
     // `step` holds: the bit pattern moves by one without a branch. For finite
     // non-zero x (the fast paths only step inexact results, which are never
     // zero); stepping out of DBL_MAX gives the infinity.
-    static double DownIf(bool step, double x);
-    static double UpIf(bool step, double x);
+    static inline double DownIf(bool step, double x);
+    static inline double UpIf(bool step, double x);
 
     // x when `first` holds, else y, chosen on the bit patterns (no branch: the
     // signs of random data are not predictable).
-    static double Choose(bool first, double x, double y);
+    static inline double Choose(bool first, double x, double y);
 
     // The exact error (a + b) - s of s = RN(a + b) when s is finite; an
     // overflow in any step leaves it infinite or NaN, never finite and wrong.
-    static double SumError(double a, double b, double s);
+    static inline double SumError(double a, double b, double s);
 
     // The exact error x*y - p of p = RN(x*y) while p is finite and |p| is at
     // least kSmallestFastProduct; an overflow in any step (p itself, or a
     // split of a factor above 2^996) leaves it infinite or NaN.
-    static double ProductError(double x, double y, double p);
+    static inline double ProductError(double x, double y, double p);
 
     // [lo_a + lo_b, hi_a + hi_b] rounded outward into *this.
-    void AddEnds(double lo_a, double lo_b, double hi_a, double hi_b);
+    inline void AddEnds(double lo_a, double lo_b, double hi_a, double hi_b);
 
     // The out-of-line paths: any end non-finite or a product near underflow.
     void AddEndsCareful(double lo_a, double lo_b, double hi_a, double hi_b);
