@@ -6,6 +6,8 @@
 #include <gmp.h>
 #include <gtest/gtest.h>
 
+#include "GmpRational.h"
+
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -46,53 +48,6 @@ struct Determinants {
 // An independent oracle: the determinants in GMP rationals, straight from
 // their defining expressions.
 
-class Rational {
-public:
-    Rational() { mpq_init(q_); }
-    explicit Rational(double v) {
-        mpq_init(q_);
-        mpq_set_d(q_, v);  // exact for every finite double
-    }
-    explicit Rational(const Exact& x) {
-        mpq_init(q_);
-        mpq_set_z(q_, x.mantissa.Get());
-        if (x.exponent >= 0)
-            mpq_mul_2exp(q_, q_, static_cast<mp_bitcnt_t>(x.exponent));
-        else
-            mpq_div_2exp(q_, q_, static_cast<mp_bitcnt_t>(-static_cast<std::int64_t>(x.exponent)));
-    }
-    Rational(const Rational& o) {
-        mpq_init(q_);
-        mpq_set(q_, o.q_);
-    }
-    Rational& operator=(const Rational& o) {
-        mpq_set(q_, o.q_);
-        return *this;
-    }
-    ~Rational() { mpq_clear(q_); }
-
-    friend Rational operator+(const Rational& x, const Rational& y) {
-        Rational r;
-        mpq_add(r.q_, x.q_, y.q_);
-        return r;
-    }
-    friend Rational operator-(const Rational& x, const Rational& y) {
-        Rational r;
-        mpq_sub(r.q_, x.q_, y.q_);
-        return r;
-    }
-    friend Rational operator*(const Rational& x, const Rational& y) {
-        Rational r;
-        mpq_mul(r.q_, x.q_, y.q_);
-        return r;
-    }
-    friend bool operator==(const Rational& x, const Rational& y) { return mpq_equal(x.q_, y.q_) != 0; }
-    int Sign() const { return mpq_sgn(q_); }
-    double ToDouble() const { return mpq_get_d(q_); }
-
-private:
-    mpq_t q_;
-};
 
 struct OracleDeterminants {
     Rational j, k, l, n, m, r;
@@ -435,7 +390,7 @@ TEST(DeterminantsAgainstOracle, ExactEqualsIntervalEnclosesFilteredNeverContradi
         for (int t = 0; t < 6; ++t) {
             const Rational& want = *truth[t];
             EXPECT_TRUE(Rational(*exact[t]) == want) << names[t] << " exact " << exact[t]->NearestDouble()
-                                                     << " oracle " << want.ToDouble();
+                                                     << " oracle " << want.Truncated();
             EXPECT_EQ(exact[t]->Sign(), want.Sign()) << names[t];
             EXPECT_LE((Rational(interval[t]->Lower()) - want).Sign(), 0) << names[t] << " lower end above";
             EXPECT_GE((Rational(interval[t]->Upper()) - want).Sign(), 0) << names[t] << " upper end below";

@@ -8,6 +8,8 @@
 #include <gmp.h>
 #include <gtest/gtest.h>
 
+#include "GmpRational.h"
+
 #include <cfenv>
 #include <cfloat>
 #include <cmath>
@@ -28,51 +30,6 @@ constexpr double kMinSub = std::numeric_limits<double>::denorm_min();
 // ---------------------------------------------------------------------------
 // The exact oracle.
 
-class Rational {
-public:
-    Rational() { mpq_init(value_); }
-    explicit Rational(double d) {
-        mpq_init(value_);
-        mpq_set_d(value_, d);  // exact for every finite double
-    }
-    Rational(const Rational& other) {
-        mpq_init(value_);
-        mpq_set(value_, other.value_);
-    }
-    Rational& operator=(const Rational& other) {
-        mpq_set(value_, other.value_);
-        return *this;
-    }
-    ~Rational() { mpq_clear(value_); }
-
-    friend Rational operator+(const Rational& x, const Rational& y) {
-        Rational r;
-        mpq_add(r.value_, x.value_, y.value_);
-        return r;
-    }
-    friend Rational operator-(const Rational& x, const Rational& y) {
-        Rational r;
-        mpq_sub(r.value_, x.value_, y.value_);
-        return r;
-    }
-    friend Rational operator*(const Rational& x, const Rational& y) {
-        Rational r;
-        mpq_mul(r.value_, x.value_, y.value_);
-        return r;
-    }
-    Rational operator-() const {
-        Rational r;
-        mpq_neg(r.value_, value_);
-        return r;
-    }
-
-    int Compare(const Rational& other) const { return mpq_cmp(value_, other.value_); }
-    int Sign() const { return mpq_sgn(value_); }
-    double Truncated() const { return mpq_get_d(value_); }
-
-private:
-    mpq_t value_;
-};
 
 // Sign of q - d, for any non-NaN double d.
 int CompareWithDouble(const Rational& q, double d) {
