@@ -19,6 +19,11 @@
 // otherwise. NaN and infinite data give a NaN or infinite bound, hence Unknown.
 //
 // Everything is inline: the library and its callers compute with the same code.
+// The library is built with -ffp-contract=off, so each operation is rounded on
+// its own; a caller that lets its compiler fuse a product into a sum
+// (-ffp-contract=fast with FMA) gets values rounded once instead of twice,
+// which the bound still covers, though the values may differ in the last bit
+// from the library's.
 // The type is a plain value; its field order and widths are part of the
 // interface, since callers hand such values to the library by reference.
 
