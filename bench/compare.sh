@@ -1,0 +1,211 @@
+#!/usr/bin/env bash
+# Runs the comparison suite and prints one table.
+#
+#   bash bench/compare.sh BUILD_DIR
+#
+# BUILD_DIR is a Release build with the benchmarks (./dev.sh bench makes one).
+# The suite's JSON output, console log and the table (table.md) go to
+# BUILD_DIR/bench-results/.
+#
+# Environment:
+#   ZELEXP_BENCH_QUICK=1       a quick run (well under a minute): shorter
+#                              timings, one repetition, sorts of 10^5 numbers
+#   ZELEXP_BENCH_MIN_TIME      seconds per benchmark (default 0.2, quick 0.02)
+#   ZELEXP_BENCH_REPETITIONS   repetitions, the table shows the median (default 3, quick 1)
+#   ZELEXP_BENCH_SORT_SIZE     numbers sorted (default 1000000, quick 100000)
+#   ZELEXP_BENCH_FILTER        a --benchmark_filter regular expression
+#
+# Columns: ns per operation (a comparison, a pair's six determinants, or one
+# element of a sort); the time over the naive floor of the same workload (the
+# naive double comparison; plain doubles for the determinants); the time over
+# CGAL's default number type and over its unfiltered exact comparison (below 1
+# means faster); for the inexact kinds the share of certain answers (for the
+# cascade the share each kind decided: filtered / interval / exact); and the
+# answers that differ from the exact kind's.
+set -euo pipefail
+
+if [ $# -ne 1 ]; then
+  echo "usage: bash bench/compare.sh BUILD_DIR" >&2
+  exit 2
+fi
+BUILD_DIR=$1
+SUITE="$BUILD_DIR/bin/zelexp_bench_compare"
+PEER="$BUILD_DIR/bin/zelexp_bench_cgal"
+if [ ! -x "$SUITE" ]; then
+  echo "compare.sh: $SUITE not found; build with the benchmarks first (./dev.sh bench)" >&2
+  exit 1
+fi
+
+if [ "${ZELEXP_BENCH_QUICK:-0}" != "0" ]; then
+  MIN_TIME=${ZELEXP_BENCH_MIN_TIME:-0.02}
+  REPETITIONS=${ZELEXP_BENCH_REPETITIONS:-1}
+  export ZELEXP_BENCH_SORT_SIZE=${ZELEXP_BENCH_SORT_SIZE:-100000}
+else
+  MIN_TIME=${ZELEXP_BENCH_MIN_TIME:-0.2}
+  REPETITIONS=${ZELEXP_BENCH_REPETITIONS:-3}
+  export ZELEXP_BENCH_SORT_SIZE=${ZELEXP_BENCH_SORT_SIZE:-1000000}
+fi
+FILTER=${ZELEXP_BENCH_FILTER:-.}
+
+OUT="$BUILD_DIR/bench-results"
+mkdir -p "$OUT"
+rm -f "$OUT/suite.json" "$OUT/cgal.json"
+
+run() {
+  local binary=$1 json=$2 log=$3
+  echo "running $(basename "$binary") (min time ${MIN_TIME}s, ${REPETITIONS} repetition(s), sorts of ${ZELEXP_BENCH_SORT_SIZE})..." >&2
+  "$binary" --benchmark_filter="$FILTER" \
+    --benchmark_min_time="$MIN_TIME" \
+    --benchmark_repetitions="$REPETITIONS" \
+    --benchmark_report_aggregates_only="$([ "$REPETITIONS" -gt 1 ] && echo true || echo false)" \
+    --benchmark_enable_random_interleaving="$([ "$REPETITIONS" -gt 1 ] && echo true || echo false)" \
+    --benchmark_out="$json" --benchmark_out_format=json >"$log" 2>&1 || {
+      echo "compare.sh: $(basename "$binary") failed; see $log" >&2
+      exit 1
+    }
+}
+
+run "$SUITE" "$OUT/suite.json" "$OUT/suite.log"
+if [ -x "$PEER" ]; then
+  run "$PEER" "$OUT/cgal.json" "$OUT/cgal.log"
+else
+  echo "compare.sh: no CGAL peer in this build (CGAL not found): its columns show n/a" >&2
+fi
+
+{
+echo "machine: $(nproc) CPUs, $(lscpu 2>/dev/null | sed -n 's/^Model name: *//p' | head -1), $(date -u '+%Y-%m-%d %H:%M UTC')"
+echo
+python3 - "$OUT/suite.json" "$OUT/cgal.json" <<'PYTHON'
+import json
+import os
+import sys
+
+# name -> (ns per operation, counters)
+results = {}
+context = None
+for path in sys.argv[1:]:
+    if not os.path.exists(path):
+        continue
+    with open(path) as f:
+        data = json.load(f)
+    context = context or data.get("context", {})
+    runs = data.get("benchmarks", [])
+    have_median = any(r.get("aggregate_name") == "median" for r in runs)
+    for r in runs:
+        if have_median:
+            if r.get("aggregate_name") != "median":
+                continue
+        elif r.get("run_type", "iteration") != "iteration":
+            continue
+        name = r.get("run_name", r["name"])
+        scale = {"ns": 1.0, "us": 1e3, "ms": 1e6, "s": 1e9}[r.get("time_unit", "ns")]
+        ops = r.get("ops", 1.0) or 1.0
+        results[name] = (r["cpu_time"] * scale / ops, r)
+
+FLOOR = {"compare": "naive", "determinants": "double", "sort": "naive"}
+ORDER = {
+    "compare": ["naive", "filtered", "interval", "exact", "cascade", "cgal", "cgal-cold", "cgal-exact"],
+    "determinants": ["double", "interval", "boost-interval", "boost-interval-rounding-once"],
+    "sort": ["naive", "naive-keys", "cascade", "cascade-enclosures", "cgal"],
+}
+WORKLOADS = ["separated", "near-degenerate", "circles", "circle-neighbours"]
+
+
+def ns(group, workload, method):
+    entry = results.get(f"{group}/{workload}/{method}")
+    return entry[0] if entry else None
+
+
+def ratio(value, reference):
+    if value is None or reference is None or reference == 0:
+        return "n/a"
+    r = value / reference
+    if r >= 100:
+        return f"{r:.0f}"
+    if r >= 0.1:
+        return f"{r:.2f}"
+    return f"{r:.2g}"
+
+
+def percent(x):
+    return f"{100.0 * x:.2f}%"
+
+
+def decided(method, counters):
+    if "by_filtered" in counters:
+        return "{} / {} / {}".format(percent(counters["by_filtered"]), percent(counters["by_interval"]),
+                                     percent(counters["by_exact"]))
+    if "decided" in counters and method not in ("exact", "double"):
+        return percent(counters["decided"])
+    return ""
+
+
+def workload_label(group, workload, counters):
+    if group == "sort":
+        return f"sort {int(counters.get('ops', 0)):,} {workload} x-coordinates".replace(",", " ")
+    return f"{group} {workload}"
+
+
+rows = []
+groups = [("compare", WORKLOADS), ("determinants", WORKLOADS), ("sort", ["circles"])]
+for group, workloads in groups:
+    for workload in workloads:
+        floor = ns(group, workload, FLOOR[group])
+        cgal = ns(group, workload, "cgal")
+        cgal_exact = ns(group, workload, "cgal-exact")
+        names = [m for m in ORDER[group] if f"{group}/{workload}/{m}" in results]
+        names += sorted(n.split("/")[2] for n in results
+                        if n.startswith(f"{group}/{workload}/") and n.split("/")[2] not in ORDER[group])
+        for method in names:
+            value, counters = results[f"{group}/{workload}/{method}"]
+            wrong = counters.get("wrong")
+            rows.append([
+                workload_label(group, workload, counters), method, f"{value:.1f}", ratio(value, floor),
+                ratio(value, cgal), ratio(value, cgal_exact) if group == "compare" else "n/a",
+                decided(method, counters), "" if wrong is None else str(int(wrong)),
+            ])
+
+header = ["workload", "method", "ns/op", "x naive", "x CGAL", "x CGAL exact", "decided (cascade: F / I / E)", "wrong"]
+widths = [max(len(str(r[i])) for r in rows + [header]) for i in range(len(header))]
+
+
+def line(cells):
+    return "| " + " | ".join(str(c).ljust(w) for c, w in zip(cells, widths)) + " |"
+
+
+print(line(header))
+print("|" + "|".join("-" * (w + 2) for w in widths) + "|")
+for r in rows:
+    print(line(r))
+
+# The targets, as ratios of times (below 1: faster).
+print()
+print("Targets (time ratios):")
+
+
+def target(text, value, reference, bound, below=True):
+    if value is None or reference is None:
+        print(f"  {text}: n/a")
+        return
+    r = value / reference
+    ok = r <= bound if below else r >= bound
+    print(f"  {text}: {r:.2f} (target {'<=' if below else '>='} {bound}) {'met' if ok else 'MISSED'}")
+
+
+target("filtered / naive, separated pairs", ns("compare", "separated", "filtered"),
+       ns("compare", "separated", "naive"), 1.5)
+for w in WORKLOADS:
+    target(f"exact / CGAL exact, {w}", ns("compare", w, "exact"), ns("compare", w, "cgal-exact"), 0.2)
+    target(f"exact / CGAL default on first comparison (cgal-cold), {w}", ns("compare", w, "exact"),
+           ns("compare", w, "cgal-cold"), 0.2)
+target("cascade sort / naive sort", ns("sort", "circles", "cascade"), ns("sort", "circles", "naive"), 2.0)
+target("cascade sort / naive sort on precomputed doubles", ns("sort", "circles", "cascade"),
+       ns("sort", "circles", "naive-keys"), 2.0)
+target("cascade sort / CGAL sort", ns("sort", "circles", "cascade"), ns("sort", "circles", "cgal"), 0.1)
+for w in WORKLOADS:
+    target(f"interval / Boost (per-operation rounding), {w}", ns("determinants", w, "interval"),
+           ns("determinants", w, "boost-interval"), 1.0)
+    target(f"interval / Boost (rounding set once), {w}", ns("determinants", w, "interval"),
+           ns("determinants", w, "boost-interval-rounding-once"), 1.0)
+PYTHON
+} | tee "$OUT/table.md"
