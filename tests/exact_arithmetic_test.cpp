@@ -957,6 +957,38 @@ TEST(GmpFaultInjectionSupport, ReportsLeaksAndSwallowedFailures) {
                             "swallowed");
 }
 
+// The limbs that a ZELExpBigIntegerTS holds in its own buffer, without
+// allocating (ZELExpBigIntegerTS.h); the allocation counts below follow from it.
+constexpr mp_size_t kBufferLimbs = 6;
+static_assert(kBufferLimbs % 2 == 0, "half a buffer is a whole number of limbs");
+
+// The allocations that an operation must make: none when the room it reserves
+// fits the buffer, one otherwise, two for a product of two operands above 512
+// limbs. The room, as the exact library documents it: nx + ny limbs for a
+// product, max(nx, ny) + 1 for a sum or difference at equal exponents, and
+// max(nh + d / L + 1, nl) + 1 for exponents d apart (nh, nl the limbs of the
+// operands with the higher and the lower exponent, L the bits of a limb); a
+// zero operand makes a product zero and a sum a copy of the other operand.
+std::size_t AllocationsFor(Op op, const Exact& x, const Exact& y) {
+    const auto nx = static_cast<mp_size_t>(mpz_size(x.mantissa.Get()));
+    const auto ny = static_cast<mp_size_t>(mpz_size(y.mantissa.Get()));
+    mp_size_t room;
+    if (op == Op::kMul) {
+        if (nx == 0 || ny == 0) return 0;
+        if (std::min(nx, ny) > 512) return 2;
+        room = nx + ny;
+    } else if (nx == 0 || ny == 0) {
+        room = nx + ny;  // the copy of the nonzero one
+    } else if (x.exponent == y.exponent) {
+        room = std::max(nx, ny) + 1;
+    } else {
+        const bool xHigh = x.exponent > y.exponent;
+        const auto distance = static_cast<mp_size_t>(std::abs(static_cast<std::int64_t>(x.exponent) - y.exponent));
+        room = std::max((xHigh ? nx : ny) + distance / GMP_NUMB_BITS + 1, xHigh ? ny : nx) + 1;
+    }
+    return room > kBufferLimbs ? 1 : 0;
+}
+
 struct FaultFixture : ::testing::Test {
     Sampler s{11};
     const Exact zero;
@@ -965,12 +997,18 @@ struct FaultFixture : ::testing::Test {
     const Exact wideA = Make("1234567890abcdef1234567890abcdef1234567890abcdef1234567890abcdef123456789", -50);
     const Exact wideB = Make("-fedcba9876543210fedcba9876543210fedcba9876543210fedcba9876543210f", -50);
     const Exact wideC = Make("fedcba9876543210fedcba9876543210fedcba9876543210fedcba98765432101", 123);
+    const Exact half = s.OfLimbs(kBufferLimbs / 2, 9);          // two of them fill a buffer
+    const Exact halfPlus = s.OfLimbs(kBufferLimbs / 2 + 1, -9);  // with `half`, one limb more
+    const Exact full = s.OfLimbs(kBufferLimbs, 7);               // a buffer's worth
+    const Exact fullB = s.OfLimbs(kBufferLimbs, 7);              // the same exponent as `full`
+    const Exact longer = s.OfLimbs(kBufferLimbs + 1, 0);         // one limb beyond the buffer
     const Exact bigA = s.OfLimbs(600, 5);
     const Exact bigB = s.OfLimbs(700, -5);
 };
 
 // Every operation survives a failure at each of its allocations, and needs the
-// allocations below: one per nonzero result, none for zero or for reading.
+// allocations below: none while a result's room fits the buffer of its
+// integer, one beyond that (see AllocationsFor), none for zero or for reading.
 TEST_F(FaultFixture, EveryOperationSurvivesEachFailingAllocation) {
     struct Case {
         const char* name;
@@ -978,28 +1016,45 @@ TEST_F(FaultFixture, EveryOperationSurvivesEachFailingAllocation) {
         std::size_t allocations;
     };
     double sink = 0;
+    // Powers of two whose distance to 1 leaves the room of 1 + 2^-d exactly at
+    // the buffer's size, and one limb beyond it.
+    const Exact one(1.0);
+    const Exact apartFits(std::ldexp(1.0, -static_cast<int>((kBufferLimbs - 3) * GMP_NUMB_BITS)));
+    const Exact apartBeyond(std::ldexp(1.0, -static_cast<int>((kBufferLimbs - 2) * GMP_NUMB_BITS)));
     const Case cases[] = {
         {"default number", [&] { Exact x; sink += x.Sign(); }, 0},
         {"default integer", [&] { ZELExpBigIntegerTS z; sink += z.Sign(); }, 0},
-        {"from a double", [&] { Exact x(-3.25); sink += x.Sign(); }, 1},
-        {"from a subnormal", [&] { Exact x(0x3p-1074); sink += x.Sign(); }, 1},
+        {"from a double", [&] { Exact x(-3.25); sink += x.Sign(); }, 0},
+        {"from a subnormal", [&] { Exact x(0x3p-1074); sink += x.Sign(); }, 0},
         {"from zero", [&] { Exact x(-0.0); sink += x.Sign(); }, 0},
-        {"copy", [&] { Exact x(wideA); sink += x.Sign(); }, 1},
+        {"copy of a full buffer", [&] { Exact x(full); sink += x.Sign(); }, 0},
+        {"copy beyond the buffer", [&] { Exact x(longer); sink += x.Sign(); }, 1},
         {"copy of zero", [&] { Exact x(zero); sink += x.Sign(); }, 0},
         {"integer copy", [&] { ZELExpBigIntegerTS z(bigA.mantissa); sink += z.Sign(); }, 1},
-        {"move", [&] { Exact x(wideA); Exact y(std::move(x)); sink += y.Sign(); }, 1},
-        {"copy-assign into zero", [&] { Exact t; t = wideA; sink += t.Sign(); }, 1},
-        {"copy-assign into a smaller one", [&] { Exact t(small); t = wideA; sink += t.Sign(); }, 2},
-        {"copy-assign into a larger one", [&] { Exact t(bigA); t = wideA; sink += t.Sign(); }, 1},
-        {"move-assign", [&] { Exact t(small); Exact u(wideA); t = std::move(u); sink += t.Sign(); }, 2},
-        {"sum, equal exponents", [&] { sink += (wideA + wideB).Sign(); }, 1},
+        {"integer copy of a full buffer", [&] { ZELExpBigIntegerTS z(full.mantissa); sink += z.Sign(); }, 0},
+        {"move of a full buffer", [&] { Exact x(full); Exact y(std::move(x)); sink += y.Sign(); }, 0},
+        {"move beyond the buffer", [&] { Exact x(longer); Exact y(std::move(x)); sink += y.Sign(); }, 1},
+        {"copy-assign into zero", [&] { Exact t; t = full; sink += t.Sign(); }, 0},
+        {"copy-assign beyond the buffer into zero", [&] { Exact t; t = longer; sink += t.Sign(); }, 1},
+        {"copy-assign into a smaller one", [&] { Exact t(small); t = longer; sink += t.Sign(); }, 1},
+        {"copy-assign into a larger one", [&] { Exact t(bigA); t = longer; sink += t.Sign(); }, 1},
+        {"move-assign", [&] { Exact t(small); Exact u(longer); t = std::move(u); sink += t.Sign(); }, 1},
+        {"move-assign from the buffer", [&] { Exact t(bigA); Exact u(full); t = std::move(u); sink += t.Sign(); }, 1},
+        {"sum, equal exponents, room within the buffer", [&] { sink += (half + half).Sign(); }, 0},
+        {"sum, equal exponents, room beyond the buffer", [&] { sink += (full + fullB).Sign(); }, 1},
+        {"sum, equal exponents, wide", [&] { sink += (wideA + wideB).Sign(); }, AllocationsFor(Op::kAdd, wideA, wideB)},
+        {"sum, exponents apart, room the buffer's", [&] { sink += (one + apartFits).Sign(); }, 0},
+        {"sum, exponents apart, room beyond the buffer", [&] { sink += (one + apartBeyond).Sign(); }, 1},
         {"sum, different exponents", [&] { sink += (wideA + wideC).Sign(); }, 1},
         {"difference, different exponents", [&] { sink += (wideC - wideB).Sign(); }, 1},
-        {"sum of doubles", [&] { sink += (small + other).Sign(); }, 1},
-        {"difference to zero", [&] { sink += (wideA - wideA).Sign(); }, 1},
-        {"sum with zero", [&] { sink += (zero + wideB).Sign(); }, 1},
-        {"difference from zero", [&] { sink += (zero - wideB).Sign(); }, 1},
+        {"sum of doubles", [&] { sink += (small + other).Sign(); }, 0},
+        {"difference to zero: the room decides", [&] { sink += (full - full).Sign(); }, 1},
+        {"sum with zero", [&] { sink += (zero + longer).Sign(); }, 1},
+        {"difference from zero", [&] { sink += (zero - full).Sign(); }, 0},
         {"zero plus zero", [&] { sink += (zero + zero).Sign(); }, 0},
+        {"product filling the buffer", [&] { sink += (half * half).Sign(); }, 0},
+        {"product one limb beyond the buffer", [&] { sink += (half * halfPlus).Sign(); }, 1},
+        {"product of doubles", [&] { sink += (small * other).Sign(); }, 0},
         {"product", [&] { sink += (wideA * wideC).Sign(); }, 1},
         {"square", [&] { sink += (wideB * wideB).Sign(); }, 1},
         {"large product", [&] { sink += (bigA * bigB).Sign(); }, 2},
@@ -1008,6 +1063,12 @@ TEST_F(FaultFixture, EveryOperationSurvivesEachFailingAllocation) {
         {"large sum", [&] { sink += (bigA + bigB).Sign(); }, 1},
         {"nearest double", [&] { sink += (wideA.NearestDouble() + bigB.NearestDouble()); }, 0},
         {"integer to double", [&] { double m; int e; bigA.mantissa.ConvertToDouble(m, e); sink += m; }, 0},
+        // The writable integer leaves the buffer for storage that GMP may grow.
+        {"writable access to a value in the buffer",
+         [&] { ZELExpBigIntegerTS z(full.mantissa); sink += mpz_sgn(z.Get()); }, 1},
+        {"writable access to zero", [&] { ZELExpBigIntegerTS z; sink += mpz_sgn(z.Get()); }, 0},
+        {"writable access beyond the buffer",
+         [&] { ZELExpBigIntegerTS z(longer.mantissa); sink += mpz_sgn(z.Get()); }, 1},
     };
     GmpFaultInjection guard;
     for (const Case& c : cases) {
@@ -1018,22 +1079,25 @@ TEST_F(FaultFixture, EveryOperationSurvivesEachFailingAllocation) {
     (void)sink;
 }
 
-// After any number of failed attempts, a completed operation has the exact value.
 // After any number of failed attempts, a completed operation has the exact
-// value, and it took one allocation (two for a product of two operands above
-// 512 limbs): the result was sized right, so GMP never grew it.
+// value, and it made exactly the allocations of AllocationsFor: the result
+// was sized right, so GMP never grew it. Both kinds of result occur: those
+// within the buffer and those beyond it.
 TEST_F(FaultFixture, ResultsAreExactAfterFailedAttemptsAndSizedRight) {
+    std::size_t inBuffer = 0, onHeap = 0;
     for (int i = 0; i < 400; ++i) {
         const bool large = i % 20 == 0;
         Exact x = large ? s.OfLimbs(513 + i % 7, 3) : s.Wide(i % 2 == 0 ? 500 : 64, -600, 600);
         const Exact y = large ? s.OfLimbs(520, 3) : s.Wide(i % 3 == 0 ? 500 : 64, -600, 600);
         if (i % 4 == 1) x.exponent = y.exponent;
+        if (i % 8 == 3) x.exponent = y.exponent + static_cast<std::int32_t>(s.Uniform(1, 100));  // close scales
         for (const Op op : {Op::kAdd, Op::kSub, Op::kMul}) {
             Rational qx, qy, expected;
             ToRational(x, qx.q);
             ToRational(y, qy.q);
             ApplyRational(op, expected.q, qx.q, qy.q);
-            const std::size_t allocations = op == Op::kMul && large ? 2 : 1;
+            const std::size_t allocations = AllocationsFor(op, x, y);
+            (allocations == 0 ? inBuffer : onHeap) += 1;
             GmpFaultInjection guard;
             CountAllocationsUnderFaults(guard, [&] {
                 const std::size_t before = guard.Requests();
@@ -1045,26 +1109,132 @@ TEST_F(FaultFixture, ResultsAreExactAfterFailedAttemptsAndSizedRight) {
             });
         }
     }
+    EXPECT_GT(inBuffer, 100u);
+    EXPECT_GT(onHeap, 100u);
 }
 
 TEST_F(FaultFixture, FailedCopyAssignmentKeepsTheTarget) {
     Exact target(small);
     GmpFaultInjection guard;
     guard.ArmAfter(0);
-    EXPECT_THROW(target = wideA, std::bad_alloc);
+    EXPECT_THROW(target = longer, std::bad_alloc);
     guard.Disarm();
     EXPECT_TRUE(SameDouble(target.NearestDouble(), 1.5));
     EXPECT_TRUE(IsNormalised(target));
-    target = wideA;  // and it still works
-    EXPECT_EQ(mpz_cmp(target.mantissa.Get(), wideA.mantissa.Get()), 0);
+    target = longer;  // and it still works
+    EXPECT_EQ(mpz_cmp(target.mantissa.Get(), longer.mantissa.Get()), 0);
+
+    // A value that fits the target's buffer is copied without an allocation,
+    // so there is nothing to fail.
+    Exact inBuffer(small);
+    guard.ArmAfter(0);
+    inBuffer = full;
+    EXPECT_FALSE(guard.Fired());
+    guard.Disarm();
+    EXPECT_EQ(mpz_cmp(std::as_const(inBuffer).mantissa.Get(), full.mantissa.Get()), 0);
+    EXPECT_EQ(guard.LiveBlocks(), 1u);  // only the first target's block, from its second assignment
 }
 
 TEST_F(FaultFixture, OverflowAfterAllocatingReleasesTheResult) {
-    const Exact top = Make("1", kMaxExp);
+    // Mantissas beyond the buffer, so that the result is allocated before its
+    // exponent turns out to be out of range.
+    const std::string digits(static_cast<std::size_t>(kBufferLimbs * GMP_NUMB_BITS / 4), 'f');
+    const Exact top = Make(digits.c_str(), kMaxExp);
+    const Exact three = Make(("3" + digits).c_str(), kMaxExp);
     GmpFaultInjection guard;
     EXPECT_THROW(top + top, std::overflow_error);
-    EXPECT_THROW(Make("3", kMaxExp) - top, std::overflow_error);
+    EXPECT_THROW(three - top, std::overflow_error);
+    EXPECT_EQ(guard.Requests(), 2u);
     EXPECT_EQ(guard.LiveBlocks(), 0u);
+}
+
+// The integer's storage moves between its buffer and the heap: copies, moves
+// and assignments in every combination of source and target storage keep the
+// values (against independent GMP copies), leave moved-from integers zero and
+// usable, and release every block with the size it was allocated with.
+TEST_F(FaultFixture, IntegerStorageThroughCopiesMovesAndAssignments) {
+    const Exact* values[] = {&zero, &small, &half, &full, &longer, &bigA};
+    enum How { kCopyAssign, kMoveAssign, kMoveThenCopyAssign };
+    GmpFaultInjection guard;
+    for (const Exact* a : values) {
+        for (const Exact* b : values) {
+            Integer expectA, expectB;
+            mpz_set(expectA.z, a->mantissa.Get());
+            mpz_set(expectB.z, b->mantissa.Get());
+            for (const How how : {kCopyAssign, kMoveAssign, kMoveThenCopyAssign}) {
+                // Each side as a copy (in the buffer when it fits) or taken
+                // through the writable integer (GMP-managed storage).
+                for (int writable = 0; writable < 4; ++writable) {
+                    SCOPED_TRACE(::testing::Message() << "how " << how << ", writable " << writable << ", "
+                                                      << ToString(expectA.z) << " into " << ToString(expectB.z));
+                    ZELExpBigIntegerTS target(b->mantissa);
+                    ZELExpBigIntegerTS source(a->mantissa);
+                    if ((writable & 1) != 0) (void)target.Get();
+                    if ((writable & 2) != 0) (void)source.Get();
+                    switch (how) {
+                        case kCopyAssign: target = source; break;
+                        case kMoveAssign: target = std::move(source); break;
+                        case kMoveThenCopyAssign: {
+                            const ZELExpBigIntegerTS built(std::move(source));
+                            target = built;
+                            break;
+                        }
+                    }
+                    const ZELExpBigIntegerTS& t = target;
+                    const ZELExpBigIntegerTS& from = source;
+                    ASSERT_EQ(mpz_cmp(t.Get(), expectA.z), 0);
+                    if (how == kCopyAssign) {
+                        ASSERT_EQ(mpz_cmp(from.Get(), expectA.z), 0);
+                    } else {
+                        ASSERT_EQ(from.Sign(), ZELExpSignZero);  // moved from
+                    }
+                    // Both stay usable: GMP may grow them through the writable integer.
+                    mpz_mul_2exp(target.Get(), target.Get(), 1000);
+                    mpz_add(source.Get(), source.Get(), expectB.z);
+                    mpz_tdiv_q_2exp(target.Get(), target.Get(), 1000);
+                    ASSERT_EQ(mpz_cmp(t.Get(), expectA.z), 0);
+                    if (how != kCopyAssign) {
+                        ASSERT_EQ(mpz_cmp(from.Get(), expectB.z), 0);
+                    }
+                    target = b->mantissa;  // and may be assigned again
+                    ASSERT_EQ(mpz_cmp(t.Get(), expectB.z), 0);
+                }
+            }
+        }
+    }
+    EXPECT_EQ(guard.LiveBlocks(), 0u);
+    EXPECT_EQ(guard.SizeMismatches(), 0u);
+}
+
+// The writable integer of a value in the buffer: a failed move to the heap
+// lets std::bad_alloc out and leaves the value where it was; a successful one
+// gives an integer that GMP grows and frees itself.
+TEST_F(FaultFixture, WritableAccessLeavesTheBufferOrNothing) {
+    GmpFaultInjection guard;
+    {
+        Exact x(full);
+        guard.ArmAfter(0);
+        EXPECT_THROW((void)x.mantissa.Get(), std::bad_alloc);
+        guard.Disarm();
+        const Exact& unchanged = x;
+        EXPECT_EQ(mpz_cmp(unchanged.mantissa.Get(), full.mantissa.Get()), 0);
+        EXPECT_EQ(guard.LiveBlocks(), 0u);
+
+        mpz_ptr m = x.mantissa.Get();
+        EXPECT_EQ(guard.LiveBlocks(), 1u);
+        EXPECT_EQ(mpz_cmp(m, full.mantissa.Get()), 0);
+        mpz_mul_2exp(m, m, 5000);  // grows through GMP's reallocation
+        mpz_tdiv_q_2exp(m, m, 5000);
+        EXPECT_EQ(mpz_cmp(m, full.mantissa.Get()), 0);
+        EXPECT_TRUE(x.mantissa.Get() == m);  // already out of the buffer: the same integer
+        const Exact sum = x + full;  // operands in either storage
+        Rational twice;
+        ToRational(full, twice.q);
+        mpq_add(twice.q, twice.q, twice.q);
+        EXPECT_TRUE(IsExactly(sum, twice.q));
+    }
+    EXPECT_EQ(guard.LiveBlocks(), 0u);
+    EXPECT_EQ(guard.SizeMismatches(), 0u);
 }
 
 }  // namespace

@@ -4,6 +4,11 @@
 // Each run either completes with the right answer or lets std::bad_alloc out,
 // and no run leaves a GMP block behind.
 //
+// The values that the trees form from doubles have a few limbs, and those live
+// in their integers' buffers without any allocation: those comparisons must
+// allocate nothing. The failures are met by the same exits with mantissas of
+// hundreds of bits (Lengthened), whose temporaries live on the heap.
+//
 // Only the public header is included, so every call reaches the exported
 // instantiation inside the module.
 
@@ -38,6 +43,19 @@ ZELExpQuadraticNumber<Exact> Make(const Coefficients& q, bool lowerRoot) {
     return ZELExpQuadraticNumber<Exact>(Exact(q.a), Exact(q.b), Exact(q.c), lowerRoot);
 }
 
+// The number with its roots multiplied by k = 1 + 2^-600 (coefficients a,
+// k*b, k^2*c): two numbers multiplied by the same k > 0 keep their order, so
+// every expected answer stays, while every product the trees form has a
+// mantissa of hundreds of bits, beyond a buffer.
+ZELExpQuadraticNumber<Exact> Lengthened(const Coefficients& q, bool lowerRoot) {
+    const Exact k = Exact(1.0) + Exact(0x1p-600);
+    return ZELExpQuadraticNumber<Exact>(Exact(q.a), k * Exact(q.b), k * k * Exact(q.c), lowerRoot);
+}
+
+// Where the comparisons' values live: all in buffers (nothing is allocated,
+// nothing can fail), or some on the heap (each allocation failed in turn).
+enum class Storage { kBuffers, kHeap };
+
 // Every exit of every tree, from the shared worked cases: each same-kind row
 // with both flag pairs, each opposite-root row with its own.
 std::vector<FaultCase> AllExits() {
@@ -70,35 +88,47 @@ std::vector<FaultCase> Scaled(const std::vector<FaultCase>& cases, int e1, int e
     return out;
 }
 
-void RunUnderFaults(const std::vector<FaultCase>& cases) {
+void RunUnderFaults(const std::vector<FaultCase>& cases, Storage storage) {
     GmpFaultInjection guard;
     for (const FaultCase& c : cases) {
         SCOPED_TRACE(c.name);
-        const auto left = Make(c.q1, c.leftLower);
-        const auto right = Make(c.q2, c.rightLower);
+        const bool lengthen = storage == Storage::kHeap;
+        const auto left = lengthen ? Lengthened(c.q1, c.leftLower) : Make(c.q1, c.leftLower);
+        const auto right = lengthen ? Lengthened(c.q2, c.rightLower) : Make(c.q2, c.rightLower);
         int result = ZELExpSignUnknown;
         const std::size_t allocations = CountAllocationsUnderFaults(guard, [&] { result = ZELExpCompareNumbers(left, right); });
         EXPECT_EQ(result, c.result) << "the completing run's answer";
-        EXPECT_GT(allocations, 0u) << "the trees form exact values, so some allocation must have been failed";
+        if (lengthen) {
+            EXPECT_GT(allocations, 0u) << "the trees form long values, so some allocation must have been failed";
+        } else {
+            EXPECT_EQ(allocations, 0u) << "values of a few limbs stay in their integers' buffers";
+        }
         EXPECT_EQ(guard.SizeMismatches(), 0u);
         if (::testing::Test::HasFailure()) break;
     }
 }
 
-TEST(ExactComparisonUnderFaults, EveryExitOfEveryTreeReleasesItsTemporaries) {
-    RunUnderFaults(AllExits());
+TEST(ExactComparisonUnderFaults, EveryExitOfEveryTreeStaysInTheBuffers) {
+    RunUnderFaults(AllExits(), Storage::kBuffers);
 }
 
-TEST(ExactComparisonUnderFaults, ScaledCoefficientsReleaseTheirTemporaries) {
+// Scaling by powers of two changes exponents only: the determinants' terms
+// share their scale, and the values stay as short as without it.
+TEST(ExactComparisonUnderFaults, ScaledCoefficientsStayInTheBuffers) {
     const std::vector<FaultCase> base = AllExits();
-    RunUnderFaults(Scaled(base, 500, -500));
-    RunUnderFaults(Scaled(base, -300, 77));
+    RunUnderFaults(Scaled(base, 500, -500), Storage::kBuffers);
+    RunUnderFaults(Scaled(base, -300, 77), Storage::kBuffers);
+}
+
+TEST(ExactComparisonUnderFaults, EveryExitOfEveryTreeReleasesItsTemporaries) {
+    RunUnderFaults(AllExits(), Storage::kHeap);
+    RunUnderFaults(Scaled(AllExits(), 500, -500), Storage::kHeap);
 }
 
 TEST(ExactComparisonUnderFaults, InexactCoefficientsReleaseTheirTemporaries) {
     // Coefficients with full 53-bit mantissas, so that the products need
-    // several limbs, in all four flag pairs; the rational oracle gives the
-    // answers.
+    // several limbs (still within the buffers), in all four flag pairs; the
+    // rational oracle gives the answers.
     const std::pair<Coefficients, Coefficients> pairs[] = {
         {{0.1, 0.1, -0.3}, {0.3, 0.7, 0.1}},
         {{0.1, 0.1, 0}, {0.3, 0.3, 0}},  // equal vertices, J exactly 0
@@ -116,7 +146,8 @@ TEST(ExactComparisonUnderFaults, InexactCoefficientsReleaseTheirTemporaries) {
             }
         }
     }
-    RunUnderFaults(cases);
+    RunUnderFaults(cases, Storage::kBuffers);
+    RunUnderFaults(cases, Storage::kHeap);
 }
 
 TEST(ExactComparisonUnderFaults, TheConjugateShortcutAllocatesNothing) {

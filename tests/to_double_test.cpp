@@ -700,15 +700,29 @@ TEST(ExactRefinement, HoldsOneProbeValueAtATimeAndReleasesEverything) {
     }
 }
 
+// The probes of x^2 - 2 have mantissas of a few limbs, which stay in their
+// integers' buffers: no allocation at all. Records whose terms lie hundreds of
+// bits apart (a*s^2 against c) make long values, whose allocations are failed
+// in turn.
 TEST(ExactRefinement, FailedAllocationsPassThroughAndLeakNothing) {
-    const ExactQuadratic cases[] = {
-        ExactQuadratic(Exact(1.0), Exact(0.0), Exact(-2.0), false),
-        ExactQuadratic(Exact(1e-27), Exact(1e-5), Exact(1.0), true),
+    struct Case {
+        ExactQuadratic q;
+        bool allocates;
     };
-    for (const ExactQuadratic& q : cases) {
+    const Case cases[] = {
+        {ExactQuadratic(Exact(1.0), Exact(0.0), Exact(-2.0), false), false},
+        {ExactQuadratic(Exact(1e-27), Exact(1e-5), Exact(1.0), true), true},
+        {ExactQuadratic(Exact(0x1p-1074), Exact(1.0), Exact(1.0), true), true},
+    };
+    for (const Case& c : cases) {
         zelexp_test::GmpFaultInjection guard;
-        const std::size_t requests = zelexp_test::CountAllocationsUnderFaults(guard, [&] { (void)ToDouble(q); });
-        EXPECT_GT(requests, 0u);
+        const std::size_t requests = zelexp_test::CountAllocationsUnderFaults(guard, [&] { (void)ToDouble(c.q); });
+        if (c.allocates) {
+            EXPECT_GT(requests, 0u) << Describe(c.q);
+        } else {
+            EXPECT_EQ(requests, 0u) << Describe(c.q);
+        }
+        EXPECT_EQ(guard.LiveBlocks(), 0u) << Describe(c.q);
     }
 }
 

@@ -1,7 +1,6 @@
 #include "ZELExpFloatRingExtensionTS.h"
 
 #include <algorithm>
-#include <climits>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -9,6 +8,8 @@
 #include <stdexcept>
 #include <string>
 #include <utility>
+
+#include "ZELExpBigIntegerStorage.h"
 
 // Allocation discipline
 // ---------------------
@@ -20,33 +21,46 @@
 // result that is reallocated halfway through may be left inconsistent. So the
 // code never lets GMP allocate while it computes:
 //
-//  - Every integer is owned by a ZELExpBigIntegerTS, whose destructor clears
-//    it, including scratch space.
-//  - A result starts as a default-built (storage-free) number. Before any GMP
-//    call computes into it, Reserve() gives its mantissa all the limbs the
-//    computation can need, in one allocation made at that well-defined point.
-//    If that allocation throws, the result is still an empty, valid object and
+//  - Every integer is owned by a ZELExpBigIntegerTS, whose destructor releases
+//    it, including scratch space. Mantissas of up to kBufferLimbs limbs
+//    (ZELExpBigIntegerTS.h) live in a buffer inside the integer, longer ones
+//    on the heap.
+//  - A result starts as a default-built number: zero, in its buffer. Before
+//    anything computes into it, Reserve() gives its mantissa all the limbs the
+//    computation can need (see the bounds below). Up to the buffer's size that
+//    is no allocation at all; beyond it, one allocation made at that
+//    well-defined point. If it throws, the result is still a valid zero and
 //    unwinding destroys it; if a later check throws (an exponent out of
 //    range), its destructor releases the storage.
-//  - With that room reserved, and with the result distinct from the operands
-//    (it may be updated in place), mpz_add, mpz_sub, mpz_mul_2exp,
-//    mpz_tdiv_q_2exp, mpz_set_si and mpz_limbs_write allocate nothing.
-//    mpz_mul allocates nothing either as long as GMP can take its
-//    multiplication scratch space from the stack, which holds when the
-//    smaller operand has at most kDirectProductLimbs limbs (GMP 6.2 on x86-64
-//    was measured to switch to heap scratch from about 1500 limbs up). Larger
+//  - The arithmetic itself is GMP's low-level mpn functions writing into the
+//    reserved limbs (mpn_mul_1, mpn_mul, mpn_sqr, mpn_lshift, mpn_add,
+//    mpn_sub), which never allocate, except for the multiplication scratch of
+//    mpn_mul and mpn_sqr: GMP takes it from the stack as long as the smaller
+//    operand has at most kDirectProductLimbs limbs (GMP 6.2 on x86-64 was
+//    measured to switch to heap scratch from about 1500 limbs up). Larger
 //    products are computed block by block with mpn_mul on pieces of that
-//    size, into a scratch integer reserved beforehand.
+//    size, into a scratch integer reserved beforehand. The few mpz functions
+//    that write (mpz_tdiv_q_2exp and mpz_neg in place, mpz_set into storage
+//    large enough) only ever shrink or keep the size, so GMP never has to
+//    grow, move or free a mantissa, and a buffer is never handed to GMP's
+//    allocation functions.
 //  - Reading a value (Sign, NearestDouble) allocates nothing.
 //  The tests check all of this by counting and failing the allocations of
 //  every operation.
 //
-// Consequences: a nonzero sum, difference or product costs exactly one
-// allocation (two for a product whose operands both exceed
-// kDirectProductLimbs limbs), a conversion from a nonzero double one, a copy
-// of a nonzero number one, and zero never allocates. Copy assignment reuses
-// the target's storage when it is large enough and keeps the target unchanged
-// when the allocation fails.
+// Consequences: an operation allocates nothing when the room it reserves fits
+// the buffer, and exactly once otherwise (twice for a product whose operands
+// both exceed kDirectProductLimbs limbs). The room, in limbs, for operands of
+// nx and ny limbs:
+//   product                               nx + ny
+//   sum or difference, equal exponents    max(nx, ny) + 1
+//   sum or difference, exponents apart    max(nh + d / L + 1, nl) + 1
+// with nh and nl the limbs of the operand with the higher and the lower
+// exponent, d the exponents' distance and L the bits of a limb; a sum with a
+// zero operand is a copy of the other. A conversion from a double never
+// allocates; a copy allocates only for mantissas beyond the buffer (exactly
+// their limbs). Copy assignment reuses the target's storage when it is large
+// enough and keeps the target unchanged when the allocation fails.
 
 namespace {
 
@@ -80,35 +94,97 @@ inline std::int32_t CheckedExponent(Int64 exponent, const char* operation) {
     return static_cast<std::int32_t>(exponent);
 }
 
-mp_size_t Limbs(const ZELExpBigIntegerTS& z) { return static_cast<mp_size_t>(mpz_size(z.Get())); }
+using Storage = ZELExpBigIntegerStorage;
 
-// Gives a storage-free integer room for `limbs` limbs: the one allocation of a
-// result. GMP aborts on integers of INT_MAX limbs or more; report those as an
-// overflow instead.
-void Reserve(ZELExpBigIntegerTS& z, std::uint64_t limbs) {
-    constexpr std::uint64_t kMaxLimbs =
-        std::min<std::uint64_t>(INT_MAX, std::numeric_limits<mp_bitcnt_t>::max() / GMP_NUMB_BITS);
-    if (limbs > kMaxLimbs) {
-        throw std::overflow_error("exact number: the mantissa exceeds the size of a GMP integer");
-    }
-    mpz_realloc2(z.Get(), static_cast<mp_bitcnt_t>(limbs * GMP_NUMB_BITS));
+// The longer, less common paths stay out of the operations' code, and their
+// small steps go into it.
+#if defined(__GNUC__) || defined(__clang__)
+#  define ZELEXP_OUT_OF_LINE __attribute__((noinline))
+#  define ZELEXP_ALWAYS_INLINE inline __attribute__((always_inline))
+#else
+#  define ZELEXP_OUT_OF_LINE
+#  define ZELEXP_ALWAYS_INLINE inline
+#endif
+
+static_assert(Storage::kBufferLimbs >= 2, "a product of two one-limb mantissas is computed in the buffer");
+
+// Room for `limbs` limbs in a result's mantissa before anything computes into
+// it: no allocation up to the integer's buffer, otherwise the one allocation
+// of the result.
+void Reserve(ZELExpBigIntegerTS& z, std::uint64_t limbs) { Storage::Reserve(z, limbs); }
+
+// A result's mantissa, to compute into in place (within its reserved room).
+// Never the public writable Get(), which would move it out of its buffer.
+mpz_ptr Out(ZELExpBigIntegerTS& z) { return Storage::Value(z); }
+
+// An operand's magnitude as GMP's low-level functions take it: its limbs and
+// their number (0 for zero), and its sign.
+struct Magnitude {
+    const mp_limb_t* limbs;
+    mp_size_t size;
+    bool negative;
+};
+
+Magnitude MagnitudeOf(const ZELExpBigIntegerTS& z, bool negate = false) {
+    mpz_srcptr v = z.Get();
+    const mp_size_t signedSize = v->_mp_size;
+    return {v->_mp_d, signedSize < 0 ? -signedSize : signedSize, (signedSize < 0) != negate};
 }
 
-// Brings r to normal form, given that its value is mantissa * 2^exponent:
-// odd mantissa, or zero with exponent 0. Shifts in place (no allocation).
-void Normalise(ZELExpFloatRingExtensionTS& r, Int64 exponent, const char* operation) {
-    mpz_ptr m = r.mantissa.Get();
-    if (mpz_sgn(m) == 0) {
-        r.exponent = 0;
-        return;
+// The limbs of a result's mantissa, and setting its final size (negative for
+// a negative value) once they are written; its top limb must be nonzero.
+mp_limb_t* LimbsOf(ZELExpBigIntegerTS& z) { return Storage::Value(z)->_mp_d; }
+void SetSize(ZELExpBigIntegerTS& z, mp_size_t signedSize) {
+    Storage::Value(z)->_mp_size = static_cast<int>(signedSize);
+}
+
+// |a| and |b| compared, for sizes without leading zero limbs.
+int CompareMagnitudes(const mp_limb_t* a, mp_size_t an, const mp_limb_t* b, mp_size_t bn) {
+    if (an != bn) return an < bn ? -1 : 1;
+    return mpn_cmp(a, b, an);
+}
+
+// rp = a + b as signed numbers given by magnitude and sign, both nonzero;
+// returns the result's signed size. rp has room for max(an, bn) + 1 limbs and
+// is either distinct from both operands or the very start of one of them (GMP's
+// low-level functions work in place then).
+ZELEXP_ALWAYS_INLINE mp_size_t SignedSum(mp_limb_t* rp, Magnitude a, Magnitude b) {
+    if (a.negative == b.negative) {
+        if (a.size < b.size) std::swap(a, b);
+        const mp_limb_t carry = mpn_add(rp, a.limbs, a.size, b.limbs, b.size);
+        rp[a.size] = carry;
+        const mp_size_t n = a.size + (carry != 0 ? 1 : 0);
+        return a.negative ? -n : n;
     }
-    if (mpz_odd_p(m)) {
-        r.exponent = CheckedExponent(exponent, operation);
-        return;
-    }
+    const int c = CompareMagnitudes(a.limbs, a.size, b.limbs, b.size);
+    if (c == 0) return 0;
+    if (c < 0) std::swap(a, b);  // now |a| > |b|, and a's sign is the result's
+    mpn_sub(rp, a.limbs, a.size, b.limbs, b.size);
+    mp_size_t n = a.size;
+    while (rp[n - 1] == 0) --n;  // n stays positive: |a| > |b|
+    return a.negative ? -n : n;
+}
+
+// Normalise for an even nonzero mantissa: its trailing zeros move into the
+// exponent, the mantissa is shifted in place (no allocation).
+ZELEXP_OUT_OF_LINE void RemoveTrailingZeros(ZELExpFloatRingExtensionTS& r, Int64 exponent, const char* operation) {
+    mpz_ptr m = Out(r.mantissa);
     const mp_bitcnt_t zeros = mpz_scan1(m, 0);
     r.exponent = CheckedExponent(exponent + static_cast<Int64>(zeros), operation);
     mpz_tdiv_q_2exp(m, m, zeros);
+}
+
+// Brings r to normal form, given that its value is mantissa * 2^exponent:
+// odd mantissa, or zero with exponent 0.
+inline void Normalise(ZELExpFloatRingExtensionTS& r, Int64 exponent, const char* operation) {
+    mpz_srcptr m = Out(r.mantissa);
+    if (mpz_sgn(m) == 0) {
+        r.exponent = 0;
+    } else if (mpz_odd_p(m)) {
+        r.exponent = CheckedExponent(exponent, operation);
+    } else {
+        RemoveTrailingZeros(r, exponent, operation);
+    }
 }
 
 // Bits start .. start+63 of |z| (zeros beyond its length).
@@ -135,7 +211,9 @@ int TrailingZeros(std::uint64_t x) {  // x != 0
 #endif
 }
 
-// z = value for |value| < 2^53, into reserved storage.
+#if GMP_NUMB_BITS < 53
+// z = value for |value| < 2^53, into reserved storage, with limbs too short
+// for a double's significand.
 void SetSmall(mpz_ptr z, Int64 value) {
     if constexpr (sizeof(long) >= sizeof(Int64)) {
         mpz_set_si(z, static_cast<long>(value));
@@ -143,12 +221,13 @@ void SetSmall(mpz_ptr z, Int64 value) {
         mpz_set_d(z, static_cast<double>(value));  // exact below 2^53
     }
 }
+#endif
 
 // r = x * y where both operands exceed kDirectProductLimbs limbs. r has room
 // for the full product and does not alias x or y. The larger operand is
 // multiplied by blocks of kDirectProductLimbs limbs of the smaller one, each
 // partial product added in at its offset.
-void BlockedProduct(mpz_ptr r, mpz_srcptr x, mpz_srcptr y) {
+ZELEXP_OUT_OF_LINE void BlockedProduct(mpz_ptr r, mpz_srcptr x, mpz_srcptr y) {
     const bool negative = (mpz_sgn(x) < 0) != (mpz_sgn(y) < 0);
     mpz_srcptr u = x;
     mpz_srcptr v = y;
@@ -163,7 +242,7 @@ void BlockedProduct(mpz_ptr r, mpz_srcptr x, mpz_srcptr y) {
     const mp_limb_t* up = mpz_limbs_read(u);
     const mp_limb_t* vp = mpz_limbs_read(v);
     mp_limb_t* rp = mpz_limbs_write(r, un + vn);
-    mp_limb_t* tp = mpz_limbs_write(scratch.Get(), un + block);
+    mp_limb_t* tp = mpz_limbs_write(Out(scratch), un + block);
 
     mpn_mul(rp, up, un, vp, block);
     mpn_zero(rp + un + block, vn - block);
@@ -178,32 +257,30 @@ void BlockedProduct(mpz_ptr r, mpz_srcptr x, mpz_srcptr y) {
     mpz_limbs_finish(r, negative ? -n : n);
 }
 
-ZELExpFloatRingExtensionTS AddOrSubtract(const ZELExpFloatRingExtensionTS& x,
-                                         const ZELExpFloatRingExtensionTS& y, bool subtract) {
+// r = x + y or x - y, into r default-built by the caller (which returns it,
+// so that the result is built in place).
+void AddOrSubtract(ZELExpFloatRingExtensionTS& r, const ZELExpFloatRingExtensionTS& x,
+                   const ZELExpFloatRingExtensionTS& y, bool subtract) {
     const char* operation = subtract ? "difference" : "sum";
-    if (mpz_sgn(y.mantissa.Get()) == 0) return x;
-    if (mpz_sgn(x.mantissa.Get()) == 0) {
-        ZELExpFloatRingExtensionTS r(y);
-        if (subtract) mpz_neg(r.mantissa.Get(), r.mantissa.Get());
-        return r;
+    if (mpz_sgn(y.mantissa.Get()) == 0) {
+        r = x;
+        return;
     }
-
-    ZELExpFloatRingExtensionTS r;
-    mpz_ptr rm = r.mantissa.Get();
-    mpz_srcptr xm = x.mantissa.Get();
-    mpz_srcptr ym = y.mantissa.Get();
+    if (mpz_sgn(x.mantissa.Get()) == 0) {
+        r = y;
+        if (subtract) mpz_neg(Out(r.mantissa), Out(r.mantissa));
+        return;
+    }
+    const Magnitude xm = MagnitudeOf(x.mantissa);
+    const Magnitude ym = MagnitudeOf(y.mantissa, subtract);
 
     if (x.exponent == y.exponent) {
         // Both on the same scale: no shifted copy. Odd +- odd is even, so the
         // result is shifted back to normal form.
-        Reserve(r.mantissa, static_cast<std::uint64_t>(std::max(Limbs(x.mantissa), Limbs(y.mantissa))) + 1);
-        if (subtract) {
-            mpz_sub(rm, xm, ym);
-        } else {
-            mpz_add(rm, xm, ym);
-        }
+        Reserve(r.mantissa, static_cast<std::uint64_t>(std::max(xm.size, ym.size)) + 1);
+        SetSize(r.mantissa, SignedSum(LimbsOf(r.mantissa), xm, ym));
         Normalise(r, x.exponent, operation);
-        return r;
+        return;
     }
 
     // Align to the smaller exponent: the operand with the larger one is
@@ -211,28 +288,27 @@ ZELExpFloatRingExtensionTS AddOrSubtract(const ZELExpFloatRingExtensionTS& x,
     // place. Odd plus even is odd, so the result is already normal for
     // normalised operands; Normalise then only checks the parity.
     const bool xHigh = x.exponent > y.exponent;
-    const ZELExpFloatRingExtensionTS& high = xHigh ? x : y;
-    const ZELExpFloatRingExtensionTS& low = xHigh ? y : x;
-    const auto shift = static_cast<std::uint64_t>(static_cast<Int64>(high.exponent) - low.exponent);
-    const std::uint64_t shiftedLimbs =
-        static_cast<std::uint64_t>(Limbs(high.mantissa)) + shift / GMP_NUMB_BITS + 1;
-    Reserve(r.mantissa, std::max(shiftedLimbs, static_cast<std::uint64_t>(Limbs(low.mantissa))) + 1);
-    mpz_mul_2exp(rm, high.mantissa.Get(), static_cast<mp_bitcnt_t>(shift));
-    if (xHigh) {
-        if (subtract) {
-            mpz_sub(rm, rm, ym);
-        } else {
-            mpz_add(rm, rm, ym);
-        }
+    const Magnitude high = xHigh ? xm : ym;
+    const Magnitude low = xHigh ? ym : xm;
+    const auto shift = static_cast<std::uint64_t>(static_cast<Int64>(xHigh ? x.exponent : y.exponent) -
+                                                  (xHigh ? y.exponent : x.exponent));
+    const std::uint64_t zeroLimbs = shift / GMP_NUMB_BITS;
+    const auto bitShift = static_cast<unsigned>(shift % GMP_NUMB_BITS);
+    const std::uint64_t shiftedLimbs = static_cast<std::uint64_t>(high.size) + zeroLimbs + 1;
+    Reserve(r.mantissa, std::max(shiftedLimbs, static_cast<std::uint64_t>(low.size)) + 1);
+    mp_limb_t* rp = LimbsOf(r.mantissa);
+    const auto q = static_cast<mp_size_t>(zeroLimbs);
+    std::fill(rp, rp + q, mp_limb_t{0});
+    mp_size_t shiftedSize = q + high.size;
+    if (bitShift != 0) {
+        const mp_limb_t out = mpn_lshift(rp + q, high.limbs, high.size, bitShift);
+        rp[shiftedSize] = out;
+        if (out != 0) ++shiftedSize;
     } else {
-        if (subtract) {
-            mpz_sub(rm, xm, rm);
-        } else {
-            mpz_add(rm, xm, rm);
-        }
+        std::copy(high.limbs, high.limbs + high.size, rp + q);
     }
-    Normalise(r, low.exponent, operation);
-    return r;
+    SetSize(r.mantissa, SignedSum(rp, Magnitude{rp, shiftedSize, high.negative}, low));
+    Normalise(r, xHigh ? y.exponent : x.exponent, operation);
 }
 
 }  // namespace
@@ -261,8 +337,13 @@ ZELExpFloatRingExtensionTS::ZELExpFloatRingExtensionTS(double v) : mantissa(), e
     if (significand == 0) return;  // +-0
     const int zeros = TrailingZeros(significand);
     const auto odd = static_cast<Int64>(significand >> zeros);
-    Reserve(mantissa, (kDoubleDigits + GMP_NUMB_BITS - 1) / GMP_NUMB_BITS);
-    SetSmall(mantissa.Get(), (bits >> 63) != 0 ? -odd : odd);
+    Reserve(mantissa, (kDoubleDigits + GMP_NUMB_BITS - 1) / GMP_NUMB_BITS);  // the buffer holds it
+#if GMP_NUMB_BITS >= 53
+    LimbsOf(mantissa)[0] = static_cast<mp_limb_t>(odd);
+    SetSize(mantissa, (bits >> 63) != 0 ? -1 : 1);
+#else
+    SetSmall(Out(mantissa), (bits >> 63) != 0 ? -odd : odd);
+#endif
     exponent = e + zeros;
 }
 
@@ -335,28 +416,55 @@ double ZELExpFloatRingExtensionTS::NearestDouble() const {
 }
 
 ZELExpFloatRingExtensionTS operator+(const ZELExpFloatRingExtensionTS& x, const ZELExpFloatRingExtensionTS& y) {
-    return AddOrSubtract(x, y, false);
+    ZELExpFloatRingExtensionTS r;
+    AddOrSubtract(r, x, y, false);
+    return r;
 }
 
 ZELExpFloatRingExtensionTS operator-(const ZELExpFloatRingExtensionTS& x, const ZELExpFloatRingExtensionTS& y) {
-    return AddOrSubtract(x, y, true);
+    ZELExpFloatRingExtensionTS r;
+    AddOrSubtract(r, x, y, true);
+    return r;
 }
 
 // Odd times odd is odd: the product of normal forms is normal.
 ZELExpFloatRingExtensionTS operator*(const ZELExpFloatRingExtensionTS& x, const ZELExpFloatRingExtensionTS& y) {
-    if (mpz_sgn(x.mantissa.Get()) == 0 || mpz_sgn(y.mantissa.Get()) == 0) return ZELExpFloatRingExtensionTS();
+    ZELExpFloatRingExtensionTS r;  // the only object returned: built in place
+    Magnitude u = MagnitudeOf(x.mantissa);
+    Magnitude v = MagnitudeOf(y.mantissa);
+    if (u.size == 0 || v.size == 0) return r;
     const Int64 exponent = static_cast<Int64>(x.exponent) + y.exponent;
-    // Normal operands give an odd product: check its exponent before allocating.
-    if (mpz_odd_p(x.mantissa.Get()) && mpz_odd_p(y.mantissa.Get())) CheckedExponent(exponent, "product");
-    ZELExpFloatRingExtensionTS r;
-    const mp_size_t xn = Limbs(x.mantissa);
-    const mp_size_t yn = Limbs(y.mantissa);
-    Reserve(r.mantissa, static_cast<std::uint64_t>(xn) + static_cast<std::uint64_t>(yn));
-    if (std::min(xn, yn) <= kDirectProductLimbs) {
-        mpz_mul(r.mantissa.Get(), x.mantissa.Get(), y.mantissa.Get());
-    } else {
-        BlockedProduct(r.mantissa.Get(), x.mantissa.Get(), y.mantissa.Get());
+    // Normal operands give an odd product: its exponent is checked before
+    // anything is allocated, and it needs no normalising.
+    const bool odd = (u.limbs[0] & v.limbs[0] & 1) != 0;
+    if (odd) r.exponent = CheckedExponent(exponent, "product");
+    const bool negative = u.negative != v.negative;
+    if (u.size == 1 && v.size == 1) {  // the most common case: products of doubles
+        Reserve(r.mantissa, 2);  // within the buffer: no allocation
+        mp_limb_t* rp = LimbsOf(r.mantissa);
+        rp[1] = mpn_mul_1(rp, u.limbs, 1, v.limbs[0]);
+        const mp_size_t n = rp[1] == 0 ? 1 : 2;
+        SetSize(r.mantissa, negative ? -n : n);
+        if (!odd) Normalise(r, exponent, "product");
+        return r;
     }
-    Normalise(r, exponent, "product");
+    if (u.size < v.size) std::swap(u, v);
+    const mp_size_t n = u.size + v.size;
+    Reserve(r.mantissa, static_cast<std::uint64_t>(n));
+    if (v.size <= kDirectProductLimbs) {
+        mp_limb_t* rp = LimbsOf(r.mantissa);
+        if (v.size == 1) {
+            rp[u.size] = mpn_mul_1(rp, u.limbs, u.size, v.limbs[0]);
+        } else if (u.limbs == v.limbs) {
+            mpn_sqr(rp, u.limbs, u.size);
+        } else {
+            mpn_mul(rp, u.limbs, u.size, v.limbs, v.size);
+        }
+        const mp_size_t used = rp[n - 1] == 0 ? n - 1 : n;
+        SetSize(r.mantissa, negative ? -used : used);
+    } else {
+        BlockedProduct(Out(r.mantissa), x.mantissa.Get(), y.mantissa.Get());
+    }
+    if (!odd) Normalise(r, exponent, "product");
     return r;
 }
