@@ -106,7 +106,7 @@ FLOOR = {"compare": "naive", "determinants": "double", "sort": "naive"}
 ORDER = {
     "compare": ["naive", "filtered", "interval", "exact", "cascade", "cgal", "cgal-cold", "cgal-exact"],
     "determinants": ["double", "interval", "boost-interval", "boost-interval-rounding-once"],
-    "sort": ["naive", "naive-keys", "cascade", "cascade-enclosures", "cgal"],
+    "sort": ["naive", "naive-keys", "cascade", "cascade-enclosures", "cascade-keys", "cgal"],
 }
 WORKLOADS = ["separated", "near-degenerate", "circles", "circle-neighbours"]
 
@@ -202,6 +202,8 @@ target("cascade sort / naive sort", ns("sort", "circles", "cascade"), ns("sort",
 target("cascade sort / naive sort on precomputed doubles", ns("sort", "circles", "cascade"),
        ns("sort", "circles", "naive-keys"), 2.0)
 target("cascade sort / CGAL sort", ns("sort", "circles", "cascade"), ns("sort", "circles", "cgal"), 0.1)
+target("cascade-keys sort / naive sort", ns("sort", "circles", "cascade-keys"), ns("sort", "circles", "naive"), 2.0)
+target("cascade-keys sort / CGAL sort", ns("sort", "circles", "cascade-keys"), ns("sort", "circles", "cgal"), 0.1)
 for w in WORKLOADS:
     target(f"interval / Boost (per-operation rounding), {w}", ns("determinants", w, "interval"),
            ns("determinants", w, "boost-interval"), 1.0)

@@ -288,6 +288,47 @@ void SortCascadeEnclosures(benchmark::State& state) {
     state.counters["fallbacks"] = static_cast<double>(fallbacks);
 }
 
+// The cascade's sort keys (ZELExpCascade::SortKey): a certified enclosure per
+// number, made once, and ZELExpCascade::SortKeys, which sorts the keys by their
+// lower bounds and then each run of overlapping enclosures with the cascade.
+// The keys point at the records, which stay in place; as for naive-keys, the
+// timed work ends with the records gathered in sorted order. Counters: the
+// shares of keys whose certification needed more than the filter and of exact
+// keys, and, from a std::sort of the keys with ZELExpCascade::Less, the share
+// of its comparisons that fell back to the cascade (enclosures overlapping).
+void SortCascadeKeys(benchmark::State& state) {
+    const std::vector<ZELExpCascade::Quadratic>& input = SortInput();
+    std::vector<ZELExpCascade::SortKey> keys(input.size());
+    std::vector<ZELExpCascade::Quadratic> v(input.size());
+    for (auto _ : state) {
+        for (std::size_t i = 0; i < input.size(); ++i) keys[i] = ZELExpCascade::MakeSortKey(input[i]);
+        ZELExpCascade::SortKeys(keys.begin(), keys.end());
+        for (std::size_t i = 0; i < input.size(); ++i) v[i] = *keys[i].record;
+        benchmark::DoNotOptimize(v.data());
+    }
+    ReportOps(state, input.size());
+    state.counters["wrong"] = static_cast<double>(Inversions(v));
+    std::size_t beyondFilter = 0, exactKeys = 0;
+    for (std::size_t i = 0; i < input.size(); ++i) {
+        ZELExpCascade::Kind kind = ZELExpCascade::Kind::Dynamic;
+        keys[i] = ZELExpCascade::MakeSortKey(input[i], &kind);
+        beyondFilter += kind != ZELExpCascade::Kind::Dynamic;
+        exactKeys += keys[i].IsExact();
+    }
+    std::size_t comparisons = 0, fallbacks = 0;
+    std::sort(keys.begin(), keys.end(), [&](const ZELExpCascade::SortKey& x, const ZELExpCascade::SortKey& y) {
+        ++comparisons;
+        fallbacks += !ZELExpCascade::EnclosuresDecide(x, y);
+        return ZELExpCascade::Less(x, y);
+    });
+    const double n = static_cast<double>(input.size());
+    state.counters["keys_beyond_filter"] = static_cast<double>(beyondFilter) / n;
+    state.counters["exact_keys"] = static_cast<double>(exactKeys) / n;
+    state.counters["comparisons"] = static_cast<double>(comparisons);
+    state.counters["fallbacks"] = static_cast<double>(fallbacks);
+    state.counters["fallback_share"] = static_cast<double>(fallbacks) / static_cast<double>(comparisons);
+}
+
 void RegisterComparisonBenchmarks() {
     for (int w = 0; w < static_cast<int>(PairWorkload::kCount); ++w) {
         const PairWorkload workload = static_cast<PairWorkload>(w);
@@ -303,6 +344,7 @@ void RegisterComparisonBenchmarks() {
     benchmark::RegisterBenchmark("sort/circles/cascade", SortCascade)->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("sort/circles/cascade-enclosures", SortCascadeEnclosures)
         ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("sort/circles/cascade-keys", SortCascadeKeys)->Unit(benchmark::kMillisecond);
 }
 
 }  // namespace

@@ -26,6 +26,7 @@
 //
 // Exceptions. A failed allocation in the exact kind passes through.
 
+#include <algorithm>
 #include <cfloat>
 #include <cmath>
 #include <cstdint>
@@ -91,6 +92,135 @@ double ToNearestDouble(const Quadratic& q, int* probes);
 // infinities included, number fewer than 2^64), at most 63 bisection steps,
 // and one sign test for a result of zero.
 constexpr int kMaxNearestDoubleProbes = 1 + 64 + 63 + 1;
+
+// ---------------------------------------------------------------------------
+// Sort keys.
+//
+// A sort asks about n*log2(n) comparisons of its n numbers, nearly all of them
+// between numbers that lie far apart, and each Compare of two records does the
+// filtered kind's work on both records again. A sort key does that work once
+// per number: it holds a certified enclosure of the number in doubles, so that
+// two keys whose enclosures are disjoint compare with two double comparisons.
+// Only where two enclosures overlap (equal numbers, or numbers closer than the
+// enclosures are wide) is the cascade's Compare of the two records asked.
+//
+// The enclosure. lo <= x <= hi, where lo == hi when x is known to equal that
+// double (IsExact()) and lo < x < hi otherwise. A bound may be infinite, and
+// -inf < x < +inf holds for every number: a key with lo = -inf and hi = +inf
+// has no enclosure, and each comparison with it goes to the cascade.
+//
+// The record. A key holds the record's address, never a copy: the record must
+// stay at that address, unchanged, while its key is in use. Conjugate links are
+// addresses too, so they keep their meaning; a link is read only where the two
+// enclosures overlap, and then the cascade's Compare of the records answers
+// from the flags. For a link that names the other root of the same polynomial
+// (as the module's preconditions require) the flags and the enclosures order
+// the two roots alike.
+//
+// How MakeSortKey certifies the enclosure. It starts from the estimate e that
+// ToNearestDouble starts from (free of cancellation) and probes lo = e - w and
+// hi = e + w in the filtered kind. With a > 0, P(s) = a*s^2 - 2*b*s + c is
+// negative exactly strictly between the two roots, so P certainly negative at
+// the probe on the other root's side and certainly positive at the probe
+// beyond the root enclose it (FilterCertifies). The filter certifies the sign
+// of P(s) once |P(s)| exceeds 6*2^-53*M, M the sum of the magnitudes of the
+// terms of P(s), and near the root |P(s)| is about 2*sqrt(D)*|s - x|: the
+// probes must lie about 3*2^-53*M/sqrt(D) from the root, and the error of e is
+// of the same order (a quarter of that). So the first half-width is
+// w = 8*2^-53*M/sqrt(D), from the doubles of the estimate (D = b^2 - a*c),
+// plus a few ulps of e. Measured on 2*10^5 x-coordinates of circle crossings
+// with integer data and on the property records within the preconditions: at
+// 4*2^-53*M/sqrt(D) the filter certifies every key of the first set and all
+// but 0.015% of the second (records of extreme size), at 2*2^-53 it fails
+// nearly all, as the reasoning predicts; 8 leaves a factor of two. The
+// enclosures stay narrow, about 5*10^-13 of the number on the benchmark's
+// circles (the widest 5*10^-9, for nearly tangent circles), so that distinct
+// numbers rarely overlap. Where the two probes are not certified, the module's own
+// scalar comparison in the filtered kind is asked at that width and then at
+// 64 and 4096 times it, and a probe still open then goes to the whole cascade
+// (interval kind, then exact kind), which decides it for every record within
+// the preconditions. Coefficients beyond 2^450 or below 2^-450 in magnitude
+// take the estimate from BalancedRoot and a first width of 2^-40 of it.
+//
+// Exact keys. An estimate with a short significand (at most 36 significant
+// bits: integers, short binary fractions, the usual exact roots of integer
+// data) is first compared with the number through the whole cascade, and
+// when they are equal the key is exact. A random estimate has such a
+// significand once in 2^17. A number that equals a double with a longer
+// significand gets an open enclosure: correct, only its ties go to the
+// cascade.
+//
+// Costs. On the benchmark's 10^6 x-coordinates of circle crossings (bench/,
+// sort/circles/cascade-keys) a key costs about 23 ns: a square root and two
+// quotients for the estimate and the width, two evaluations of P in the
+// filtered kind. The filter alone certifies all keys but 45, the estimates
+// with a short significand (37 of them exact), and no comparison of the sort
+// falls back to the cascade. SortKeys then costs about what std::sort of
+// 10^6 doubles costs.
+//
+// The order. Within the preconditions Compare(x, y) is the sign of the
+// cascade's Compare(*x.record, *y.record): the true sign of x - y, or the
+// flags' answer for linked conjugates. Less is therefore a strict weak
+// ordering (equal numbers are equivalent, whatever records hold them), as
+// std::sort and its kin require. Records with a NaN or an infinite coefficient
+// get keys without an enclosure; their comparisons give the cascade's answer
+// for such input, ZELExpSignUnknown with Kind::Interval, and Less false, which
+// is no strict weak ordering: partition such records out before sorting.
+// Records outside the preconditions (a <= 0, b^2 - a*c <= 0) get some
+// enclosure and no meaningful order, as with Compare of the records.
+//
+// Exceptions. A failed allocation in the exact kind passes through, from
+// MakeSortKey and from comparisons that fall back to the cascade.
+struct SortKey {
+    double lo;
+    double hi;
+    const Quadratic* record;
+
+    // Whether the number is known to equal the double lo (== hi).
+    bool IsExact() const { return lo == hi; }
+};
+
+// The key of q, which must outlive it.
+SortKey MakeSortKey(const Quadratic& q);
+// The same; *kind (when not null) receives the strongest kind that the
+// certification asked: Kind::Dynamic when the filter certified every bound
+// (or nothing was asked), Kind::Interval for a record that is not finite (the
+// key has no enclosure), otherwise the kind that decided the last probe.
+SortKey MakeSortKey(const Quadratic& q, Kind* kind);
+
+// The sign of x - y, from the enclosures where they decide it (kind
+// Kind::Dynamic: plain double comparisons of certified bounds), otherwise
+// zero for records with equal coefficients and flags, and otherwise the
+// cascade's Compare(*x.record, *y.record).
+Decision Compare(const SortKey& x, const SortKey& y);
+
+// Whether Compare(x, y) is negative.
+bool Less(const SortKey& x, const SortKey& y);
+
+// Whether the enclosures alone decide Compare(x, y): they are disjoint, they
+// touch (x.hi == y.lo, say), or both keys are exact.
+bool EnclosuresDecide(const SortKey& x, const SortKey& y);
+
+// Less as a function object, for std::sort and the ordered containers: a
+// comparator type that the compiler inlines, where a function pointer would
+// stay an indirect call.
+struct SortKeyLess {
+    bool operator()(const SortKey& x, const SortKey& y) const { return Less(x, y); }
+};
+
+// Sorts the keys in [first, last) (random-access iterators to SortKey) into
+// the order of their numbers: the result is one that std::sort(first, last,
+// SortKeyLess()) could give, with less work. The keys are sorted by their
+// lower bounds alone, a sort of doubles, and then each run of keys whose
+// enclosures overlap is sorted with Less. After the first sort a run ends
+// before a key whose lo is at or above the highest hi of the run: every key
+// of the run is then at most that key, and at most every later key, whose lo
+// is higher still. So runs are in order among themselves, and within a run
+// Less puts them in order. Not stable. Keys without an enclosure (lo = -inf,
+// hi = +inf) make one run of everything after them: correct, as slow as
+// std::sort with Less. The requirements on the keys are those of Less.
+template <class RandomIt>
+void SortKeys(RandomIt first, RandomIt last);
 
 namespace detail {
 
@@ -213,25 +343,62 @@ inline double BalancedRoot(double a, double b, double c, bool lowerRoot) {
     return std::ldexp(s / ma, static_cast<int>(t - ea));
 }
 
-// The filtered estimate, ToDouble of the filtered record (the closed form in
-// doubles), where it is reliable; otherwise BalancedRoot. The closed form
-// subtracts two nearly equal numbers for the root on the side opposite to b
-// (the lower root for b > 0, the upper one for b < 0), and its squares may
-// overflow or underflow for coefficients far from 1.
-inline double Estimate(const Quadratic& q) {
+// A starting estimate of the root and, where the closed form below computed
+// it, the width of the enclosure that the filter is expected to certify around
+// it, relative to the estimate (NaN otherwise); see relativeWidth below.
+struct RootEstimate {
+    double value;
+    double relativeWidth;
+};
+
+// The first enclosure of a sort key is e -+ w with w = kFirstWidthFactor*M/r
+// (plus a few ulps of e), M the sum of the magnitudes of the terms of
+// P(e) = a*e^2 - 2*b*e + c and r = sqrt(b^2 - a*c); see SortKey.
+constexpr double kFirstWidthFactor = 8 * 0x1p-53;
+
+// For coefficients of moderate size (each 0 or of magnitude in [2^-450, 2^450],
+// so that no square, product or quotient below overflows or underflows) the
+// closed form in doubles, arranged so that it never subtracts nearly equal
+// numbers: S = b + sgn(b)*sqrt(b^2 - a*c) adds two numbers of one sign, the
+// root on b's side is S/a (the closed form's own value, bit for bit) and the
+// other one is c/S, since the roots multiply to c/a. The closed form itself,
+// (b -+ sqrt(D))/a, subtracts two nearly equal numbers for the root on the
+// side opposite to b. Coefficients outside that range go to BalancedRoot. A
+// negative discriminant counts as zero. For records outside the preconditions
+// (a = 0, say) the value may be infinite or NaN, which the users cope with.
+//
+// The relative width: for either root x, M/|x| = |S| + 2*|b| + a*|c|/|S| (the
+// roots are S/a and c/S), so kFirstWidthFactor*M/(r*|x|) is
+// kFirstWidthFactor*(S^2 + 2*|b*S| + a*|c|)/(|S|*r), a quotient that does not
+// wait for the estimate's own division.
+inline RootEstimate EstimateRoot(const Quadratic& q) {
     constexpr double kLow = 0x1p-450;
     constexpr double kHigh = 0x1p450;
+    // Bitwise operators: one branch for the three tests.
     auto inRange = [](double v) {
         const double m = std::fabs(v);
-        return m == 0.0 || (m >= kLow && m <= kHigh);
+        return (m == 0.0) | ((m >= kLow) & (m <= kHigh));
     };
-    const bool cancels = q.lowerRoot ? q.b > 0 : q.b < 0;
-    if (!cancels && inRange(q.a) && inRange(q.b) && inRange(q.c)) {
-        const double closed = ToDouble(Record<ZELExpDynamic>(q));
-        if (std::isfinite(closed)) return closed;
+    if (inRange(q.a) & inRange(q.b) & inRange(q.c)) {
+        const double disc = q.b * q.b - q.a * q.c;
+        const double r = disc > 0 ? std::sqrt(disc) : 0.0;
+        const double s = q.b + std::copysign(r, q.b);
+        if (s == 0.0) return RootEstimate{0.0, std::numeric_limits<double>::quiet_NaN()};
+        // For b >= +0 the root on b's side is the upper one, for b <= -0 the
+        // lower. One quotient, its operands selected: the flags of a sort's
+        // input follow no pattern, and a branch on them would be mispredicted
+        // half the time.
+        const bool onSideOfB = q.lowerRoot == std::signbit(q.b);
+        const double numerator = onSideOfB ? s : q.c;
+        const double denominator = onSideOfB ? q.a : s;
+        const double as = std::fabs(s);
+        const double terms = as * as + 2 * std::fabs(q.b) * as + std::fabs(q.a * q.c);
+        return RootEstimate{numerator / denominator, kFirstWidthFactor * terms / (as * r)};
     }
-    return BalancedRoot(q.a, q.b, q.c, q.lowerRoot);
+    return RootEstimate{BalancedRoot(q.a, q.b, q.c, q.lowerRoot), std::numeric_limits<double>::quiet_NaN()};
 }
+
+inline double Estimate(const Quadratic& q) { return EstimateRoot(q).value; }
 
 // ---------------------------------------------------------------------------
 // The certified rounding.
@@ -387,6 +554,206 @@ inline double ToNearestDouble(const Quadratic& q, int* probes) {
 }
 
 inline double ToNearestDouble(const Quadratic& q) { return ToNearestDouble(q, nullptr); }
+
+// ---------------------------------------------------------------------------
+// Sort keys: the definitions.
+
+namespace detail {
+
+// After the first width the width grows by kWiden for each of the later
+// filter rounds, kFilterRounds in all, before the whole cascade is asked.
+constexpr double kWiden = 64;
+constexpr int kFilterRounds = 3;
+
+// Estimates whose significand ends in this many zero bits (at most 36
+// significant bits) are compared with the number first.
+constexpr int kShortSignificandZeros = 17;
+
+inline bool HasShortSignificand(double v) {
+    std::uint64_t bits;
+    std::memcpy(&bits, &v, sizeof bits);
+    return (bits & ((std::uint64_t{1} << kShortSignificandZeros) - 1)) == 0;
+}
+
+// The first half-width of the enclosure around the finite estimate e, from
+// the estimate's relative width; where that is not finite (r = 0, or the
+// coefficients were not of moderate size) 2^-40 stands in. The added few ulps
+// of e, and four of the smallest subnormals, keep the probes off e itself.
+inline double FirstWidth(double e, double relativeWidth) {
+    const double relative = relativeWidth < HUGE_VAL ? relativeWidth : 0x1p-40;
+    return std::fabs(e) * (relative + 0x1p-51) + 0x1p-1072;
+}
+
+// The comparison of two keys whose enclosures overlap. Kept out of line, so
+// that the sort's comparator stays two double comparisons and a call.
+#if defined(__GNUC__) || defined(__clang__)
+__attribute__((noinline))
+#endif
+inline Decision CompareRecordsOfKeys(const Quadratic& l, const Quadratic& r) {
+    // Equal coefficients and flags hold one number; the cascade would reach
+    // zero only in the exact kind. Links do not matter here: a link between
+    // two such records could only answer zero as well.
+    if (l.a == r.a && l.b == r.b && l.c == r.c && l.lowerRoot == r.lowerRoot && IsFinite(l))
+        return Decision{ZELExpSignZero, Kind::Dynamic};
+    return ZELExpCascade::Compare(l, r);
+}
+
+// The sign of P(s) = ((a*s) - 2*b)*s + c, in the filtered kind (its inline
+// operators, the grouping of the module's scalar comparison), as two flags:
+// certainly negative, certainly positive.
+struct FilteredSign {
+    bool negative, positive;
+};
+
+inline FilteredSign PolynomialSignAt(const Quadratic& q, double s) {
+    const ZELExpDynamic a(q.a), b(q.b), c(q.c), t(s);
+    const ZELExpSign_t p = ((a * t - ZELExpDynamic(2.0) * b) * t + c).Sign();
+    return FilteredSign{p == ZELExpSignNegative, p == ZELExpSignPositive};
+}
+
+// Whether the filter certifies lo < x < hi from the signs of P alone. With
+// a > 0, P is negative exactly strictly between the roots x1 < x2. For the
+// upper root take inner = lo, outer = hi: P(lo) < 0 puts lo in (x1, x2), and
+// P(hi) > 0 with hi > lo puts hi beyond x2, so lo < x2 < hi. For the lower root
+// inner = hi and outer = lo, the mirror image: lo < x1 < hi. The vertex test
+// V(s) is not needed; where these two signs are not certain the module's own
+// comparison decides (CertifyKey).
+inline bool FilterCertifies(const Quadratic& q, double lo, double hi) {
+    const double inner = q.lowerRoot ? hi : lo;
+    const double outer = q.lowerRoot ? lo : hi;
+    const FilteredSign in = PolynomialSignAt(q, inner), out = PolynomialSignAt(q, outer);
+    return in.negative & out.positive;
+}
+
+// The key of a record that the fast path does not settle: the record is not
+// finite, or its coefficients are not of moderate size, or its estimate has a
+// short significand, or the filter leaves a first probe open. Then the probe
+// at e for a short significand, up to kFilterRounds widths in the filtered
+// kind (the module's own scalar comparison, which also reads answers on the
+// far side of a probe), and the whole cascade. Out of line: the exception.
+#if defined(__GNUC__) || defined(__clang__)
+__attribute__((noinline))
+#endif
+inline SortKey CertifyKey(const Quadratic& q, Kind* kind) {
+    SortKey key{-HUGE_VAL, HUGE_VAL, &q};
+    Kind used = Kind::Dynamic;
+    auto finish = [&]() {
+        if (kind) *kind = used;
+        return key;
+    };
+    if (!IsFinite(q)) {
+        used = Kind::Interval;
+        return finish();
+    }
+    const RootEstimate estimate = EstimateRoot(q);
+    double e = estimate.value;
+    if (std::isnan(e)) return finish();  // outside the preconditions: no enclosure
+    if (e > DBL_MAX) e = DBL_MAX;        // a root beyond the doubles
+    if (e < -DBL_MAX) e = -DBL_MAX;
+
+    bool haveLo = false, haveHi = false;
+    // Records the sign of q - s; true when q equals s. An answer on the far
+    // side (q above e + w, say) is a bound as good as any. The filter answers
+    // zero only for an exact zero, which is taken as well.
+    auto take = [&](double s, ZELExpSign_t sign) {
+        switch (sign) {
+            case ZELExpSignPositive:
+                if (s > key.lo) key.lo = s;
+                haveLo = true;
+                return false;
+            case ZELExpSignNegative:
+                if (s < key.hi) key.hi = s;
+                haveHi = true;
+                return false;
+            case ZELExpSignZero:
+                key.lo = key.hi = s;
+                return true;
+            default:
+                return false;
+        }
+    };
+    auto askCascade = [&](double s) {
+        const Decision d = ZELExpCascade::Compare(q, s);
+        if (static_cast<int>(d.kind) > static_cast<int>(used)) used = d.kind;
+        return take(s, d.sign);
+    };
+
+    if (HasShortSignificand(e) && askCascade(e)) return finish();
+    double w = FirstWidth(e, estimate.relativeWidth);
+    for (int round = 0; round <= kFilterRounds && !(haveLo && haveHi); ++round) {
+        const bool filterRound = round < kFilterRounds;
+        if (round > 0 && filterRound) w *= kWiden;
+        for (int bound = 0; bound < 2; ++bound) {
+            bool& have = bound == 0 ? haveLo : haveHi;
+            if (have) continue;
+            const double s = bound == 0 ? e - w : e + w;
+            if (!(std::fabs(s) <= DBL_MAX)) {
+                have = true;  // the infinite bound holds as it stands
+                continue;
+            }
+            if (filterRound ? take(s, CompareScalar<ZELExpDynamic>(q, s)) : askCascade(s)) return finish();
+        }
+    }
+    return finish();
+}
+
+}  // namespace detail
+
+// The fast path. A finite relative width comes only from the closed form for
+// coefficients of moderate size, which are finite, with r > 0; the estimate
+// may still be infinite (a = 0), but then no probe is certified. A certified
+// probe is finite (the filter certifies no sign of an infinite value), and an
+// estimate with a short significand goes to CertifyKey to be tested for
+// equality.
+inline SortKey MakeSortKey(const Quadratic& q, Kind* kind) {
+    const detail::RootEstimate estimate = detail::EstimateRoot(q);
+    if (estimate.relativeWidth < HUGE_VAL) {
+        const double e = estimate.value;
+        const double w = detail::FirstWidth(e, estimate.relativeWidth);
+        const double lo = e - w, hi = e + w;
+        if (detail::FilterCertifies(q, lo, hi) && !detail::HasShortSignificand(e)) {
+            if (kind) *kind = Kind::Dynamic;
+            return SortKey{lo, hi, &q};
+        }
+    }
+    return detail::CertifyKey(q, kind);
+}
+
+inline SortKey MakeSortKey(const Quadratic& q) { return MakeSortKey(q, nullptr); }
+
+// With x.hi <= y.lo the bounds are ordered x.lo <= x.hi <= y.lo <= y.hi, and x
+// < y unless all four are equal: both keys exact at one double. Past that
+// test, y.hi <= x.lo means y < x: all four equal would have met the first.
+inline Decision Compare(const SortKey& x, const SortKey& y) {
+    if (x.hi <= y.lo) return Decision{x.lo < y.hi ? ZELExpSignNegative : ZELExpSignZero, Kind::Dynamic};
+    if (y.hi <= x.lo) return Decision{ZELExpSignPositive, Kind::Dynamic};
+    return detail::CompareRecordsOfKeys(*x.record, *y.record);
+}
+
+inline bool Less(const SortKey& x, const SortKey& y) {
+    if (x.hi <= y.lo) return x.lo < y.hi;
+    if (y.hi <= x.lo) return false;  // y < x
+    return detail::CompareRecordsOfKeys(*x.record, *y.record).sign == ZELExpSignNegative;
+}
+
+inline bool EnclosuresDecide(const SortKey& x, const SortKey& y) { return x.hi <= y.lo || y.hi <= x.lo; }
+
+template <class RandomIt>
+void SortKeys(RandomIt first, RandomIt last) {
+    std::sort(first, last, [](const SortKey& x, const SortKey& y) { return x.lo < y.lo; });
+    RandomIt run = first;
+    double runHi = -HUGE_VAL;
+    for (RandomIt it = first; it != last; ++it) {
+        if (it->lo < runHi) {
+            if (it->hi > runHi) runHi = it->hi;
+            continue;
+        }
+        if (it - run > 1) std::sort(run, it, SortKeyLess());
+        run = it;
+        runHi = it->hi;
+    }
+    if (last - run > 1) std::sort(run, last, SortKeyLess());
+}
 
 }  // namespace ZELExpCascade
 
