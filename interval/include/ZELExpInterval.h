@@ -30,6 +30,16 @@
 #include <limits>
 
 #include "ZELExpIntervalExport.h"
+
+// The operators are short enough to inline into every determinant of the
+// predicates, and large enough that compilers otherwise keep them out of line.
+#if defined(_MSC_VER)
+#  define ZELEXP_INTERVAL_INLINE __forceinline
+#elif defined(__GNUC__) || defined(__clang__)
+#  define ZELEXP_INTERVAL_INLINE inline __attribute__((always_inline))
+#else
+#  define ZELEXP_INTERVAL_INLINE inline
+#endif
 #include "ZELExpSign.h"
 
 // The members defined in this header are declared inline in the class, so
@@ -47,9 +57,9 @@ public:
     double Lower() const { return lower_; }
     double Upper() const { return upper_; }
 
-    inline ZELExpInterval& operator+=(const ZELExpInterval& y);
-    inline ZELExpInterval& operator-=(const ZELExpInterval& y);  // this - y
-    inline ZELExpInterval& operator*=(const ZELExpInterval& y);
+    ZELEXP_INTERVAL_INLINE ZELExpInterval& operator+=(const ZELExpInterval& y);
+    ZELEXP_INTERVAL_INLINE ZELExpInterval& operator-=(const ZELExpInterval& y);  // this - y
+    ZELEXP_INTERVAL_INLINE ZELExpInterval& operator*=(const ZELExpInterval& y);
 
     // +1 when lower > 0, -1 when upper < 0, 0 only when both ends are 0,
     // ZELExpSignUnknown otherwise (NaN ends included).
@@ -86,7 +96,7 @@ private:
     static inline double ProductError(double x, double y, double p);
 
     // [lo_a + lo_b, hi_a + hi_b] rounded outward into *this.
-    inline void AddEnds(double lo_a, double lo_b, double hi_a, double hi_b);
+    ZELEXP_INTERVAL_INLINE void AddEnds(double lo_a, double lo_b, double hi_a, double hi_b);
 
     // The out-of-line paths: any end non-finite or a product near underflow.
     void AddEndsCareful(double lo_a, double lo_b, double hi_a, double hi_b);
