@@ -2,7 +2,7 @@
 # The project's two entry points on a fresh Debian machine:
 #   ./dev.sh demo   install what is missing, build, run zelexp on its example
 #   ./dev.sh test   install what is missing, build, run the whole test suite
-# Other commands: ./dev.sh build | bench | sanitize
+# Other commands: ./dev.sh build | bench | sanitize | tsan | fuzz [SECONDS]
 set -euo pipefail
 cd "$(dirname "$0")"
 
@@ -51,13 +51,25 @@ case "${1:-}" in
     ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
       ctest --test-dir "$BUILD_DIR-asan" --output-on-failure -j "$JOBS"
     ;;
+  tsan)
+    # Every predicate from many threads at once, under ThreadSanitizer.
+    install_missing
+    cmake -S . -B "$BUILD_DIR-tsan" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+      -DZELEXP_SANITIZE=thread -DZELEXP_BUILD_BENCH=OFF -DZELEXP_BUILD_TOOLS=OFF >/dev/null
+    cmake --build "$BUILD_DIR-tsan" --target concurrency_test -j "$JOBS"
+    TSAN_OPTIONS=halt_on_error=1 "$BUILD_DIR-tsan/bin/concurrency_test"
+    ;;
+  fuzz)
+    # The libFuzzer harnesses (clang), each for ${2:-60} seconds.
+    ZELEXP_FUZZ_SECONDS=${2:-60} bash fuzz/ci.sh
+    ;;
   bench)
     install_missing
     configure_and_build "$BUILD_DIR" -DCMAKE_BUILD_TYPE=Release
     bash bench/compare.sh "$BUILD_DIR"
     ;;
   *)
-    echo "usage: ./dev.sh demo | test | build | sanitize | bench" >&2
+    echo "usage: ./dev.sh demo | test | build | sanitize | tsan | fuzz [SECONDS] | bench" >&2
     exit 2
     ;;
 esac
