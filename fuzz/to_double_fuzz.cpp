@@ -24,6 +24,7 @@
 #include <cstring>
 #include <string>
 
+#include "GmpRational.h"
 #include "ExactOracle.h"
 #include "FuzzChecks.h"
 #include "FuzzInput.h"
@@ -37,22 +38,6 @@ namespace oracle = zelexp_test::oracle;
 namespace rr = ZELExpRootRefinement;
 
 // An owned GMP rational.
-class Rational {
-public:
-    Rational() { mpq_init(value_); }
-    explicit Rational(double v) {
-        mpq_init(value_);
-        mpq_set_d(value_, v);
-    }
-    Rational(const Rational&) = delete;
-    Rational& operator=(const Rational&) = delete;
-    ~Rational() { mpq_clear(value_); }
-    mpq_ptr get() { return value_; }
-    mpq_srcptr get() const { return value_; }
-
-private:
-    mpq_t value_;
-};
 
 // The sign of k*x - t for the number x of q, a non-zero double k and a
 // rational t: k*(x - t/k).

@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "GmpRational.h"
 #include "ExactOracle.h"
 #include "GmpFaultInjection.h"
 #include "PropertyHarness.h"
@@ -49,32 +50,6 @@ Exact PowerOfTwo(long k) {
     return result * Exact(std::ldexp(1.0, static_cast<int>(k)));
 }
 
-class Rational {
-public:
-    Rational() { mpq_init(value_); }
-    explicit Rational(double v) {
-        mpq_init(value_);
-        mpq_set_d(value_, v);
-    }
-    explicit Rational(const Exact& x) {
-        mpq_init(value_);
-        mpq_set_z(value_, x.mantissa.Get());
-        if (x.exponent >= 0) {
-            mpq_mul_2exp(value_, value_, static_cast<mp_bitcnt_t>(x.exponent));
-        } else {
-            mpq_div_2exp(value_, value_, static_cast<mp_bitcnt_t>(-static_cast<long>(x.exponent)));
-        }
-    }
-    Rational(const Rational&) = delete;
-    Rational& operator=(const Rational&) = delete;
-    ~Rational() { mpq_clear(value_); }
-
-    mpq_ptr get() { return value_; }
-    mpq_srcptr get() const { return value_; }
-
-private:
-    mpq_t value_;
-};
 
 std::string Describe(const Exact& x) {
     char* digits = mpz_get_str(nullptr, 16, x.mantissa.Get());

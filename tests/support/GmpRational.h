@@ -58,6 +58,10 @@ public:
     }
     friend bool operator==(const Rational& x, const Rational& y) { return mpq_equal(x.value_, y.value_) != 0; }
 
+    // The GMP rational itself, for code that computes with mpq functions.
+    mpq_ptr get() { return value_; }
+    mpq_srcptr get() const { return value_; }
+
     int Compare(const Rational& other) const { return mpq_cmp(value_, other.value_); }
     int Sign() const { return mpq_sgn(value_); }
     // The double nearest toward zero (mpq_get_d truncates).
