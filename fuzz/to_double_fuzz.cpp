@@ -37,8 +37,6 @@ using namespace zelexp_fuzz;
 namespace oracle = zelexp_test::oracle;
 namespace rr = ZELExpRootRefinement;
 
-// An owned GMP rational.
-
 // The sign of k*x - t for the number x of q, a non-zero double k and a
 // rational t: k*(x - t/k).
 int SignOfScaledMinus(double k, const QuadraticInput& q, mpq_srcptr t) {
