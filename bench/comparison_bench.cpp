@@ -177,19 +177,27 @@ std::size_t ComparisonsOfSort(Less less) {
     return count;
 }
 
-// std::sort with the naive comparator: both roots recomputed in double at every
-// comparison, the floor of the sorts.
-void SortNaive(benchmark::State& state) {
+// std::sort of a fresh copy of the sort input with `less`, timed without the
+// copy; returns the sorted numbers of the last pass.
+template <class Less>
+std::vector<ZELExpCascade::Quadratic> TimedSort(benchmark::State& state, Less less) {
     const std::vector<ZELExpCascade::Quadratic>& input = SortInput();
     std::vector<ZELExpCascade::Quadratic> v;
     for (auto _ : state) {
         state.PauseTiming();
         v = input;
         state.ResumeTiming();
-        std::sort(v.begin(), v.end(), NaiveLess);
+        std::sort(v.begin(), v.end(), less);
         benchmark::DoNotOptimize(v.data());
     }
     ReportOps(state, input.size());
+    return v;
+}
+
+// std::sort with the naive comparator: both roots recomputed in double at every
+// comparison, the floor of the sorts.
+void SortNaive(benchmark::State& state) {
+    const std::vector<ZELExpCascade::Quadratic> v = TimedSort(state, NaiveLess);
     state.counters["comparisons"] = static_cast<double>(ComparisonsOfSort(NaiveLess));
     state.counters["wrong"] = static_cast<double>(Inversions(v));
 }
@@ -215,15 +223,7 @@ void SortNaiveKeys(benchmark::State& state) {
 
 void SortCascade(benchmark::State& state) {
     const std::vector<ZELExpCascade::Quadratic>& input = SortInput();
-    std::vector<ZELExpCascade::Quadratic> v;
-    for (auto _ : state) {
-        state.PauseTiming();
-        v = input;
-        state.ResumeTiming();
-        std::sort(v.begin(), v.end(), CascadeLess);
-        benchmark::DoNotOptimize(v.data());
-    }
-    ReportOps(state, input.size());
+    const std::vector<ZELExpCascade::Quadratic> v = TimedSort(state, CascadeLess);
     state.counters["wrong"] = static_cast<double>(Inversions(v));
     // One more sort, untimed, counting the comparisons and who decided them.
     KindTally tally;
