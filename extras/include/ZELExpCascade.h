@@ -23,11 +23,11 @@
 // when the filter answers unknown, the exact records (which allocate) only
 // when the interval kind answers unknown too.
 //
-// Non-finite input. A NaN or an infinity in any coefficient or scalar leaves
-// the inexact kinds undecided, and the exact kind cannot hold such a value (its
-// constructor would throw std::domain_error). The cascade then stops before the
-// exact kind and returns the interval kind's answer: ZELExpSignUnknown, with
-// kind Kind::Interval. Nothing is thrown for such input.
+// Non-finite input. A NaN or an infinity in any coefficient or scalar gives
+// ZELExpSignUnknown, with kind Kind::Interval, from Compare and Sign, whatever
+// the other operands are: such a record holds no number, though the filtered
+// kind alone might give it a sign from the coefficients it reads. Nothing is
+// thrown for such input. ToNearestDouble gives NaN for it.
 //
 // Exceptions. A failed allocation in the exact kind passes through.
 

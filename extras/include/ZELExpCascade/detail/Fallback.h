@@ -10,10 +10,11 @@
 // of one predicate and can be asked in any kind: Finite() tells whether every
 // operand is finite, In<T>() answers in kind T. Fallback(question) is the chain.
 //
-// Non-finite input. A NaN or an infinity in any coefficient or scalar leaves
-// the inexact kinds undecided, and the exact kind cannot hold such a value (its
-// constructor would throw std::domain_error). The chain then stops before the
-// exact kind and returns the interval kind's answer.
+// Non-finite input. A NaN or an infinity in any coefficient or scalar gives
+// ZELExpSignUnknown with Kind::Interval before any kind is asked. The filtered
+// kind does not read every coefficient on every path (with a > 0 and b > 0 the
+// upper root is positive whatever c is), so it could give a sign for a record
+// that holds no number; and the exact kind cannot hold such a value at all.
 //
 // Adding a faster stage. A stage is a function that answers a question with a
 // certain, correct sign or declines; it must decline every question whose
@@ -104,12 +105,16 @@ struct SignQuestion {
 // when the filter answers unknown, the exact records (which allocate) only when
 // the interval kind answers unknown too. For finite input the exact kind always
 // decides.
+// The answer to every question with a non-finite operand.
+constexpr Decision kNonFiniteDecision{ZELExpSignUnknown, Kind::Interval};
+
 template <class Question>
 inline Decision Fallback(const Question& question) {
+    if (!question.Finite()) return kNonFiniteDecision;
     const ZELExpSign_t d = question.template In<ZELExpDynamic>();
     if (d != ZELExpSignUnknown) return Decision{d, Kind::Dynamic};
     const ZELExpSign_t i = question.template In<ZELExpInterval>();
-    if (i != ZELExpSignUnknown || !question.Finite()) return Decision{i, Kind::Interval};
+    if (i != ZELExpSignUnknown) return Decision{i, Kind::Interval};
     return Decision{question.template In<Exact>(), Kind::Exact};
 }
 
