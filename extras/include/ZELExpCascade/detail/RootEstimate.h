@@ -9,44 +9,24 @@
 #include <cmath>
 #include <limits>
 
+#include <ZELExpBalancedRoot.h>
 #include <ZELExpCascade.h>
 
 namespace ZELExpCascade {
 namespace detail {
 
-// The root from mantissas with the exponents kept apart, without cancellation:
-// with t the larger of b's exponent and half of a*c's, b' = b/2^t and
-// p' = a*c/2^(2t) are at most 1 in magnitude, so b'^2 - p' neither overflows
-// nor loses all its digits. S = b' + sgn(b')*sqrt(b'^2 - p') adds two numbers
-// of one sign; the root on b's side is S*2^t/a and the other one is
-// c/(S*2^t) (the roots multiply to c/a). Each is one quotient scaled by one
-// power of two: finite whenever the root lies within the doubles. A negative
-// discriminant counts as zero. For records outside the preconditions the value
-// is some double, an infinity or NaN, which the search copes with.
+// The root from mantissas with the exponents kept apart, without overflow,
+// underflow or cancellation (ZELExpBalanced::BalancedRoot, shared with the
+// exact kind's ToDouble): finite whenever the root lies within the doubles.
+// With b = 0 and a*c = 0 there is no such root to start from, and 0 stands in.
+// For records outside the preconditions the value is some double, an infinity
+// or NaN, which the search copes with.
 inline double BalancedRoot(double a, double b, double c, bool lowerRoot) {
-    int ea = 0, eb = 0, ec = 0;
-    const double ma = std::frexp(a, &ea);
-    const double mb = std::frexp(b, &eb);
-    const double mc = std::frexp(c, &ec);
-    const bool haveB = mb != 0.0;
-    const bool haveAC = ma != 0.0 && mc != 0.0;
-    if (!haveB && !haveAC) return 0.0;
-    long t = haveB ? eb : std::numeric_limits<int>::min();
-    if (haveAC) {
-        const long sum = static_cast<long>(ea) + ec;
-        const long half = sum >= 0 ? (sum + 1) / 2 : -((-sum) / 2);  // ceil(sum / 2)
-        if (half > t) t = half;
-    }
-    const double bs = haveB ? std::ldexp(mb, static_cast<int>(eb - t)) : 0.0;
-    const double ps = haveAC ? std::ldexp(ma * mc, static_cast<int>(ea + ec - 2 * t)) : 0.0;
-    const double disc = bs * bs - ps;
-    const double r = disc > 0 ? std::sqrt(disc) : 0.0;
-    const bool bNonNegative = bs >= 0;
-    const double s = bNonNegative ? bs + r : bs - r;
-    if (s == 0.0) return 0.0;
-    // For b >= 0 the root on b's side is the upper one, for b < 0 the lower.
-    if (lowerRoot == bNonNegative) return std::ldexp(mc / s, static_cast<int>(ec - t));
-    return std::ldexp(s / ma, static_cast<int>(t - ea));
+    const ZELExpBalanced::ScaledDouble sa = ZELExpBalanced::Split(a);
+    const ZELExpBalanced::ScaledDouble sb = ZELExpBalanced::Split(b);
+    const ZELExpBalanced::ScaledDouble sc = ZELExpBalanced::Split(c);
+    if (sb.m == 0.0 && (sa.m == 0.0 || sc.m == 0.0)) return 0.0;
+    return ZELExpBalanced::BalancedRoot(sa, sb, sc, lowerRoot);
 }
 
 // A starting estimate of the root and, where the closed form below computed
