@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <limits>
 
+#include <ZELExpAssert.h>
 #include <ZELExpCascade.h>
 #include <ZELExpCascade/detail/Fallback.h>
 #include <ZELExpCascade/detail/OrderedDoubles.h>
@@ -107,6 +108,7 @@ inline double NearestDoubleFrom(const Quadratic& q, double estimate, int* probes
         settled = settle(key, probe.Above(key));
     }
 
+    ZELEXP_ASSERT(tie || hi - lo == 1);  // settled on a tie, or on neighbouring midpoints
     std::uint64_t answer = hi;
     if (tie) answer = IsEven(tieKey) ? tieKey : tieKey + 1;
     double result = DoubleOf(answer);

@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include <ZELExpAssert.h>
 #include <ZELExpCascade.h>
 
 namespace ZELExpCascade {
@@ -28,6 +29,7 @@ constexpr std::uint64_t kMinusInfinity = kBias - kInfinityMagnitude;
 
 // The biased key of a double that is not NaN.
 inline std::uint64_t KeyOf(double x) {
+    ZELEXP_ASSERT(x == x);
     std::uint64_t bits;
     std::memcpy(&bits, &x, sizeof bits);
     const std::uint64_t magnitude = bits & ~kSignBit;
@@ -36,6 +38,7 @@ inline std::uint64_t KeyOf(double x) {
 
 // The double of a biased key in [kMinusInfinity, kPlusInfinity]; key kBias is +0.
 inline double DoubleOf(std::uint64_t key) {
+    ZELEXP_ASSERT(key >= kMinusInfinity && key <= kPlusInfinity);
     const std::uint64_t bits = key >= kBias ? key - kBias : (kBias - key) | kSignBit;
     double x;
     std::memcpy(&x, &bits, sizeof x);
@@ -46,6 +49,7 @@ inline double DoubleOf(std::uint64_t key) {
 // infinities count as even, which makes a tie between DBL_MAX and 2^1024 go to
 // the infinity, as round to nearest does.
 inline bool IsEven(std::uint64_t key) {
+    ZELEXP_ASSERT(key >= kMinusInfinity && key <= kPlusInfinity);
     const std::uint64_t magnitude = key >= kBias ? key - kBias : kBias - key;
     return (magnitude & 1u) == 0;
 }
@@ -55,6 +59,7 @@ inline bool IsEven(std::uint64_t key) {
 // +-2^1024, so those midpoints are +-(DBL_MAX + 2^970): the thresholds of
 // overflow to infinity.
 inline Exact MidpointAbove(std::uint64_t key) {
+    ZELEXP_ASSERT(key >= kMinusInfinity && key < kPlusInfinity);
     if (key == kPlusInfinity - 1) return Exact(DBL_MAX) + Exact(0x1p970);
     if (key == kMinusInfinity) return Exact(-DBL_MAX) + Exact(-0x1p970);
     const Exact sum = Exact(DoubleOf(key)) + Exact(DoubleOf(key + 1));
