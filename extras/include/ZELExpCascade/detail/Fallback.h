@@ -1,6 +1,3 @@
-#ifndef ZELEXP_CASCADE_DETAIL_FALLBACK_H
-#define ZELEXP_CASCADE_DETAIL_FALLBACK_H
-
 // The chain that every sign predicate of the cascade ends in: the filtered
 // kind, then the interval kind, then the exact kind, the first certain answer
 // with the kind that gave it; and the rule for non-finite input, here and
@@ -26,8 +23,12 @@
 // before. The cascade tests ask every predicate on non-finite input and on the
 // property sets, so a stage that breaks either rule fails them.
 
-
+// Outside the guard: included on its own, this header brings the contract,
+// which includes every detail header in order after its types.
 #include <ZELExpCascade.h>
+
+#ifndef ZELEXP_CASCADE_DETAIL_FALLBACK_H
+#define ZELEXP_CASCADE_DETAIL_FALLBACK_H
 
 #if defined(__GNUC__) || defined(__clang__)
 #  define ZELEXP_CASCADE_UNLIKELY(condition) __builtin_expect(!!(condition), 0)

@@ -1,6 +1,3 @@
-#ifndef ZELEXP_CASCADE_DETAIL_ORDERED_DOUBLES_H
-#define ZELEXP_CASCADE_DETAIL_ORDERED_DOUBLES_H
-
 // The doubles numbered in their order (keys), and the exact midpoints between
 // neighbours: the ground on which ToNearestDouble searches.
 //
@@ -9,12 +6,18 @@
 // keys moved by 2^63 into unsigned integers (biased keys), so that every
 // distance and midpoint between two keys is computed without overflow.
 
+// Outside the guard: included on its own, this header brings the contract,
+// which includes every detail header in order after its types.
+#include <ZELExpCascade.h>
+
+#ifndef ZELEXP_CASCADE_DETAIL_ORDERED_DOUBLES_H
+#define ZELEXP_CASCADE_DETAIL_ORDERED_DOUBLES_H
+
 #include <cfloat>
 #include <cstdint>
 #include <cstring>
 
 #include <ZELExpAssert.h>
-#include <ZELExpCascade.h>
 
 namespace ZELExpCascade {
 namespace detail {

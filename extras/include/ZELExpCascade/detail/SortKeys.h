@@ -1,11 +1,15 @@
-#ifndef ZELEXP_CASCADE_DETAIL_SORT_KEYS_H
-#define ZELEXP_CASCADE_DETAIL_SORT_KEYS_H
-
 // Sort keys: how MakeSortKey certifies an enclosure of a root in doubles (a
 // fast path of two filtered evaluations of the polynomial, then wider probes
 // and the whole cascade), how two keys compare, and SortKeys.
 //
 // Part of ZELExpCascade.h, which includes it after the contract.
+
+// Outside the guard: included on its own, this header brings the contract,
+// which includes every detail header in order after its types.
+#include <ZELExpCascade.h>
+
+#ifndef ZELEXP_CASCADE_DETAIL_SORT_KEYS_H
+#define ZELEXP_CASCADE_DETAIL_SORT_KEYS_H
 
 #include <algorithm>
 #include <cfloat>
@@ -14,7 +18,6 @@
 #include <cstring>
 
 #include <ZELExpAssert.h>
-#include <ZELExpCascade.h>
 #include <ZELExpCascade/detail/Fallback.h>
 #include <ZELExpCascade/detail/RootEstimate.h>
 
