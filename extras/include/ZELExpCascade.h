@@ -17,9 +17,9 @@
 // OrderedDoubles.h, RootEstimate.h, CertifiedRounding.h (ToNearestDouble)
 // and SortKeys.h.
 //
-// Costs. The filtered records live on the stack and the first call goes
-// straight to the module's exported comparison: a well-separated pair costs one
-// filtered comparison and nothing else. The interval records are built only
+// Costs. One test in doubles that every operand is finite, then the filtered
+// records on the stack and a call of the module's exported comparison: a
+// well-separated pair costs that filtered comparison and little else. The interval records are built only
 // when the filter answers unknown, the exact records (which allocate) only
 // when the interval kind answers unknown too.
 //
