@@ -96,9 +96,26 @@ start_wine() {
   pthread_dir=$(dirname "$(readlink -f "$("$TRIPLE-g++-posix" -print-file-name=libwinpthread-1.dll)")")
   export WINEPATH="$gcc_dir;$pthread_dir;$DEPS/bin"
   mkdir -p "$WINEPREFIX"
+  # A server left running in this prefix (an interrupted run) is stopped first.
+  wineserver -k >/dev/null 2>&1 || true
+  wineserver -w >/dev/null 2>&1 || true
   wineserver -p </dev/null >/dev/null 2>&1
-  trap 'wineserver -k >/dev/null 2>&1 || true' EXIT
+  trap 'wineserver -k >/dev/null 2>&1; wineserver -w >/dev/null 2>&1 || true' EXIT
   wineboot -i </dev/null >/dev/null 2>&1
+}
+
+# The module DLL's export table, read from the host: exactly 25 names, the
+# marker among them undecorated. (The export test checks each name in process.)
+check_exports() {
+  local dll=$WORK/project/bin/ZELExpQuadraticNumber.dll names
+  names=$("$TRIPLE-objdump" -p "$dll" |
+          sed -n '/\[Ordinal\/Name Pointer\] Table/,/^$/s/^\s*\[ *[0-9]*\] //p')
+  if [ "$(printf '%s\n' "$names" | grep -c .)" -ne 25 ] ||
+     ! printf '%s\n' "$names" | grep -qx VORTANE_PLIM2_INTERNAL_ZELExpQuadraticNumber; then
+    printf 'unexpected export table of %s:\n%s\n' "$dll" "$names" >&2
+    exit 1
+  fi
+  echo "$(basename "$dll") exports 25 names, the marker undecorated"
 }
 
 install_missing
@@ -109,4 +126,5 @@ start_wine
 cmake -S "$SOURCE_DIR" -B "$WORK/project" -DCMAKE_TOOLCHAIN_FILE="$TOOLCHAIN" \
   -DZELEXP_WIN_PREFIX="$DEPS" -DZELEXP_BUILD_BENCH=OFF -DZELEXP_FUZZ=OFF >/dev/null
 cmake --build "$WORK/project" -j "$JOBS"
+check_exports
 ctest --test-dir "$WORK/project" --output-on-failure -j "$JOBS"
