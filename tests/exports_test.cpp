@@ -42,7 +42,7 @@ std::string Demangle(const std::string& mangled) {
 }
 
 #if defined(_WIN32)
-bool HaveNm() { return true; }  // the export directory is read in process
+bool CanReadExports() { return true; }  // the export directory is read in process
 
 // The section of the mapped image that holds the address `rva`, or null.
 const IMAGE_SECTION_HEADER* SectionOf(const IMAGE_NT_HEADERS* headers, DWORD rva) {
@@ -91,7 +91,7 @@ std::vector<Symbol> DefinedDynamicSymbols(const std::string& path, bool& ok) {
     return symbols;
 }
 #else
-bool HaveNm() { return std::system("command -v nm > /dev/null 2>&1") == 0; }
+bool CanReadExports() { return std::system("command -v nm > /dev/null 2>&1") == 0; }
 
 // The defined dynamic symbols of the shared library at `path`.
 std::vector<Symbol> DefinedDynamicSymbols(const std::string& path, bool& ok) {
@@ -152,7 +152,7 @@ std::set<std::string> ExpectedFunctions() {
 }
 
 TEST(ModuleExports, ExactlyTheExpectedFunctions) {
-    if (!HaveNm()) GTEST_SKIP() << "nm is not installed";
+    if (!CanReadExports()) GTEST_SKIP() << "nm is not installed";
     bool ok = false;
     const std::vector<Symbol> symbols = DefinedDynamicSymbols(ZELEXP_MODULE_PATH, ok);
     ASSERT_TRUE(ok) << "nm failed on " << ZELEXP_MODULE_PATH;
@@ -176,7 +176,7 @@ TEST(ModuleExports, ExactlyTheExpectedFunctions) {
 }
 
 TEST(ModuleExports, MarkerIsUndecoratedAndReturnsOne) {
-    if (HaveNm()) {
+    if (CanReadExports()) {
         bool ok = false;
         const std::vector<Symbol> symbols = DefinedDynamicSymbols(ZELEXP_MODULE_PATH, ok);
         ASSERT_TRUE(ok);
@@ -189,7 +189,7 @@ TEST(ModuleExports, MarkerIsUndecoratedAndReturnsOne) {
 }
 
 TEST(ModuleExports, NoTemplateConversionForTheExactKind) {
-    if (!HaveNm()) GTEST_SKIP() << "nm is not installed";
+    if (!CanReadExports()) GTEST_SKIP() << "nm is not installed";
     bool ok = false;
     const std::vector<Symbol> symbols = DefinedDynamicSymbols(ZELEXP_MODULE_PATH, ok);
     ASSERT_TRUE(ok);
