@@ -31,7 +31,7 @@
 // num1/den1 against num2/den2, without dividing.
 template <class T>
 ZELEXP_QUADRATIC_TEMPLATE_API const ZELExpSign_t ZELExpCompareNumbers(const ZELExpRationalNumber<T>& left,
-                                                             const ZELExpRationalNumber<T>& right);
+                                                                      const ZELExpRationalNumber<T>& right);
 
 // num1/den1 against the scalar s.
 template <class T>
@@ -44,13 +44,13 @@ ZELEXP_QUADRATIC_TEMPLATE_API const ZELExpSign_t ZELExpCompareNumbers(const ZELE
 // The quadratic number q against num/den.
 template <class T>
 ZELEXP_QUADRATIC_TEMPLATE_API const ZELExpSign_t ZELExpCompareNumbers(const ZELExpQuadraticNumber<T>& q,
-                                                             const ZELExpRationalNumber<T>& r);
+                                                                      const ZELExpRationalNumber<T>& r);
 
 // Two quadratic numbers. When left.conjugate is the address of right, the two
 // flags alone answer; right.conjugate is never read.
 template <class T>
 ZELEXP_QUADRATIC_TEMPLATE_API const ZELExpSign_t ZELExpCompareNumbers(const ZELExpQuadraticNumber<T>& left,
-                                                             const ZELExpQuadraticNumber<T>& right);
+                                                                      const ZELExpQuadraticNumber<T>& right);
 
 // The sign of q: q against the kind's zero.
 template <class T>
@@ -64,7 +64,7 @@ ZELEXP_QUADRATIC_TEMPLATE_API ZELExpSign_t SignOf(const ZELExpQuadraticNumber<T>
 // the text "Product of a quadratic number by a scalar of unknown sign!".
 template <class T>
 ZELEXP_QUADRATIC_TEMPLATE_API ZELExpQuadraticNumber<T> MultiplyByScalar(const ZELExpQuadraticNumber<T>& q, const T& s,
-                                                               ZELExpSign_t signOfS);
+                                                                        ZELExpSign_t signOfS);
 
 // A double for q from the closed form (b -+ sqrt(b^2 - a*c))/a on double images
 // of the coefficients; a negative discriminant counts as zero. Nothing

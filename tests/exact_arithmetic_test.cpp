@@ -721,7 +721,8 @@ TEST(ExactNearestDouble, FusedProductsRoundLikeFma) {
             }
         }
         const Exact r = Exact(a) * Exact(b) + Exact(c);
-        ASSERT_TRUE(RoundsLikeFpu(r, ReferenceFma(a, b, c))) << "fma(" << Hex(a) << ", " << Hex(b) << ", " << Hex(c) << ")";
+        ASSERT_TRUE(RoundsLikeFpu(r, ReferenceFma(a, b, c)))
+            << "fma(" << Hex(a) << ", " << Hex(b) << ", " << Hex(c) << ")";
     }
 }
 
