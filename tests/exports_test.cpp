@@ -6,15 +6,7 @@
 #include <cxxabi.h>
 #include <gtest/gtest.h>
 
-#if defined(_WIN32)
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
-#include <windows.h>
-#endif
+#include "WindowsApi.h"
 
 #include <cstdio>
 #include <cstdlib>

@@ -10,14 +10,9 @@
 
 #include <gtest/gtest.h>
 
+#include "WindowsApi.h"
+
 #if defined(_WIN32)
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
-#include <windows.h>
 #include <process.h>
 #else
 #include <fcntl.h>
