@@ -24,7 +24,7 @@ install_missing() {
   [ ${#missing[@]} -eq 0 ] && return 0
   echo "Installing: ${missing[*]}"
   as_root apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive as_root apt-get install -y -qq --no-install-recommends "${missing[@]}"
+  as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}"
 }
 
 # Debian's gmp source package, fetched through an apt configuration of our own
@@ -47,7 +47,10 @@ fetch_gmp_source() {
   apt-get "${opts[@]}" update -qq
   (cd "$dir" && apt-get "${opts[@]}" source --download-only -qq gmp)
   rm -rf "$dir/gmp-src"
-  dpkg-source -x "$dir"/gmp_*.dsc "$dir/gmp-src" >/dev/null 2>&1
+  # apt has checked the files against the signed index; dpkg-source would only
+  # warn that it has no keyring to check the .dsc signature again.
+  dpkg-source -x "$dir"/gmp_*.dsc "$dir/gmp-src" >"$dir/dpkg-source.log" 2>&1 ||
+    { cat "$dir/dpkg-source.log" >&2; exit 1; }
 }
 
 # GMP as a DLL (libgmp-10.dll): with a static GMP every test executable would
