@@ -10,12 +10,19 @@
 
 #include <gtest/gtest.h>
 
+#include "WindowsApi.h"
+
+#if defined(_WIN32)
+#include <process.h>
+#else
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -23,7 +30,9 @@
 #include <string>
 #include <vector>
 
+#if !defined(_WIN32)
 extern char** environ;
+#endif
 
 namespace {
 
@@ -39,6 +48,19 @@ struct ToolRun {
 class TempFile {
 public:
     explicit TempFile(const std::string& contents = "") {
+#if defined(_WIN32)
+        // Named from the process id and a counter; the test runs one thread.
+        static unsigned counter = 0;
+        const std::string path = testing::TempDir() + "zelexp_tool_" + std::to_string(_getpid()) + "_" +
+                                 std::to_string(++counter) + ".txt";
+        std::ofstream file(path, std::ios::binary | std::ios::trunc);
+        if (!file) {
+            ADD_FAILURE() << "cannot create " << path;
+            return;
+        }
+        path_ = path;
+        file << contents;
+#else
         std::string pattern = testing::TempDir() + "zelexp_tool_XXXXXX";
         std::vector<char> buffer(pattern.begin(), pattern.end());
         buffer.push_back('\0');
@@ -55,17 +77,24 @@ public:
             written += static_cast<std::size_t>(n);
         }
         close(fd);
+#endif
     }
     ~TempFile() {
-        if (!path_.empty()) unlink(path_.c_str());
+        if (!path_.empty()) std::remove(path_.c_str());
     }
     TempFile(const TempFile&) = delete;
     TempFile& operator=(const TempFile&) = delete;
 
     const std::string& Path() const { return path_; }
 
+    // The tool writes its output in text mode; on Windows its lines end in
+    // "\r\n", which reading in text mode turns back into "\n".
     std::string Contents() const {
+#if defined(_WIN32)
+        std::ifstream file(path_);
+#else
         std::ifstream file(path_, std::ios::binary);
+#endif
         std::ostringstream text;
         text << file.rdbuf();
         return text.str();
@@ -75,10 +104,76 @@ private:
     std::string path_;
 };
 
+#if defined(_WIN32)
+// One argument as the child's C runtime splits its command line back into
+// argv: quoted when empty or holding blanks or quotes, a quote escaped with a
+// backslash, and backslashes doubled only where they precede a quote.
+std::string QuoteArgument(const std::string& argument) {
+    if (!argument.empty() && argument.find_first_of(" \t\"") == std::string::npos) return argument;
+    std::string quoted = "\"";
+    std::size_t backslashes = 0;
+    for (const char c : argument) {
+        if (c == '\\') {
+            ++backslashes;
+            continue;
+        }
+        quoted.append(c == '"' ? 2 * backslashes + 1 : backslashes, '\\');
+        backslashes = 0;
+        quoted += c;
+    }
+    quoted.append(2 * backslashes, '\\');
+    return quoted + "\"";
+}
+
+// A handle the child inherits, on the file at `path`.
+HANDLE OpenInherited(const std::string& path, DWORD access, DWORD disposition) {
+    SECURITY_ATTRIBUTES attributes{};
+    attributes.nLength = sizeof attributes;
+    attributes.bInheritHandle = TRUE;
+    return CreateFileA(path.c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, &attributes,
+                       disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
+}
+#endif
+
 // Runs the tool with the given arguments, its standard input read from a file
 // that holds `input`.
 ToolRun RunTool(const std::vector<std::string>& arguments, const std::string& input = "") {
     TempFile in(input), out, err;
+    ToolRun run;
+#if defined(_WIN32)
+    std::string commandLine = QuoteArgument(kToolPath);
+    for (const std::string& argument : arguments) commandLine += " " + QuoteArgument(argument);
+    std::vector<char> line(commandLine.begin(), commandLine.end());
+    line.push_back('\0');
+
+    const HANDLE handles[3] = {OpenInherited(in.Path(), GENERIC_READ, OPEN_EXISTING),
+                               OpenInherited(out.Path(), GENERIC_WRITE, TRUNCATE_EXISTING),
+                               OpenInherited(err.Path(), GENERIC_WRITE, TRUNCATE_EXISTING)};
+    STARTUPINFOA startup{};
+    startup.cb = sizeof startup;
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdInput = handles[0];
+    startup.hStdOutput = handles[1];
+    startup.hStdError = handles[2];
+    PROCESS_INFORMATION process{};
+    const bool opened = handles[0] != INVALID_HANDLE_VALUE && handles[1] != INVALID_HANDLE_VALUE &&
+                        handles[2] != INVALID_HANDLE_VALUE;
+    const bool created = opened && CreateProcessA(kToolPath, line.data(), nullptr, nullptr, TRUE, 0, nullptr,
+                                                  nullptr, &startup, &process);
+    const DWORD error = GetLastError();
+    for (const HANDLE handle : handles)
+        if (handle != INVALID_HANDLE_VALUE) CloseHandle(handle);
+    if (!created) {
+        ADD_FAILURE() << (opened ? "CreateProcess " : "opening the redirections for ") << kToolPath
+                      << ": error " << error;
+        return run;
+    }
+    WaitForSingleObject(process.hProcess, INFINITE);
+    DWORD code = 0;
+    if (GetExitCodeProcess(process.hProcess, &code)) run.status = static_cast<int>(code);
+    CloseHandle(process.hThread);
+    CloseHandle(process.hProcess);
+#else
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 0, in.Path().c_str(), O_RDONLY, 0);
@@ -92,7 +187,6 @@ ToolRun RunTool(const std::vector<std::string>& arguments, const std::string& in
     for (std::string& word : words) argv.push_back(&word[0]);
     argv.push_back(nullptr);
 
-    ToolRun run;
     pid_t pid = 0;
     const int spawned = posix_spawn(&pid, kToolPath, &actions, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
@@ -104,6 +198,7 @@ ToolRun RunTool(const std::vector<std::string>& arguments, const std::string& in
     while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
     }
     if (WIFEXITED(status)) run.status = WEXITSTATUS(status);
+#endif
     run.out = out.Contents();
     run.err = err.Contents();
     return run;
