@@ -12,6 +12,7 @@
 //   ZELExpQuadraticNumber<T>      one root of a*x^2 - 2*b*x + c, with its
 //                                 preconditions (ZELExpQuadraticNumberRecord.h)
 //   the exported predicates       ZELExpPredicates.h
+//   ZELEXP_VERSION_STRING and its parts   ZELExpVersion.h
 
 #include "ZELExpDynamic.h"
 #include "ZELExpFloatRingExtensionTS.h"
@@ -20,5 +21,6 @@
 #include "ZELExpQuadraticNumberRecord.h"
 #include "ZELExpRationalNumber.h"
 #include "ZELExpSign.h"
+#include "ZELExpVersion.h"
 
 #endif

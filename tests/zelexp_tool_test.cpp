@@ -23,6 +23,8 @@
 #include <string>
 #include <vector>
 
+#include <ZELExpVersion.h>
+
 extern char** environ;
 
 namespace {
@@ -404,6 +406,16 @@ TEST_F(ZelexpTool, BatchExitStatusCountsOnlyFailedLines) {
     const ToolRun unterminated = RunTool({"batch"}, "sign 1:2:3:upper");
     EXPECT_EQ(unterminated.status, 0);
     EXPECT_EQ(unterminated.out, "1 1 1\n");
+}
+
+TEST_F(ZelexpTool, VersionIsTheLibraryVersion) {
+    const ToolRun run = RunTool({"--version"});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, std::string("zelexp ") + ZELEXP_VERSION_STRING + "\n");
+    const std::string parts = std::to_string(ZELEXP_VERSION_MAJOR) + "." + std::to_string(ZELEXP_VERSION_MINOR) +
+                              "." + std::to_string(ZELEXP_VERSION_PATCH);
+    EXPECT_EQ(parts, ZELEXP_VERSION_STRING);
+    EXPECT_EQ(RunTool({"--version", "now"}).status, 2);
 }
 
 // Every scalar literal reads as the double it denotes: each of these pairs of

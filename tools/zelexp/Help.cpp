@@ -15,6 +15,7 @@ usage:
   zelexp batch [FILE]              commands from FILE (or standard input, or -)
   zelexp demo                      a built-in example
   zelexp help | --help | -h        this text
+  zelexp --version                 the version: zelexp X.Y.Z
 
 OPERANDS
   scalar     a double literal: decimal (3, -1.5, 2.5e-300) or hexadecimal

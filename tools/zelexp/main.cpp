@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include <ZELExpVersion.h>
+
 #include "Batch.h"
 #include "Command.h"
 #include "Demo.h"
@@ -67,6 +69,11 @@ int Run(const std::vector<std::string>& words) {
     }
     const std::string& verb = words[0];
     const std::vector<std::string> arguments(words.begin() + 1, words.end());
+    if (verb == "--version") {
+        if (!arguments.empty()) return UsageFailure("--version: takes no arguments");
+        std::cout << "zelexp " << ZELEXP_VERSION_STRING << '\n';
+        return kSuccess;
+    }
     if (verb == "help") {
         zelexp::WriteHelp(std::cout);
         return kSuccess;
