@@ -14,6 +14,12 @@
 //   the exported predicates       ZELExpPredicates.h
 //   ZELEXP_VERSION_STRING and its parts   ZELExpVersion.h
 
+// The headers use C++17 (hexadecimal floating literals among others):
+// say so plainly rather than fail inside them.
+#if defined(_MSVC_LANG) ? _MSVC_LANG < 201703L : __cplusplus < 201703L
+#  error "ZELExpQuadraticNumber needs C++17 or later: compile with -std=c++17 (CMake: link the ZELExp:: targets, which ask for it)"
+#endif
+
 #include "ZELExpDynamic.h"
 #include "ZELExpFloatRingExtensionTS.h"
 #include "ZELExpInterval.h"
