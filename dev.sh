@@ -8,7 +8,7 @@ cd "$(dirname "$0")"
 
 BUILD_DIR=${ZELEXP_BUILD_DIR:-build}
 JOBS=${ZELEXP_JOBS:-$(nproc 2>/dev/null || echo 2)}
-PACKAGES=(cmake g++ make libgmp-dev libgtest-dev libbenchmark-dev)
+PACKAGES=(cmake g++ make pkg-config libgmp-dev libgtest-dev libbenchmark-dev)
 
 install_missing() {
   local missing=()

@@ -1,23 +1,102 @@
-# Installs the build tree into a fresh prefix, then configures, builds and runs
-# a caller's project against the installed package.
-#   cmake -DBUILD_DIR=... -DSOURCE_DIR=... -DWORK_DIR=... -P RunConsumer.cmake
-file(REMOVE_RECURSE "${WORK_DIR}")
-execute_process(COMMAND ${CMAKE_COMMAND} --install "${BUILD_DIR}" --prefix "${WORK_DIR}/prefix"
-                RESULT_VARIABLE rc OUTPUT_QUIET)
-if(rc)
-  message(FATAL_ERROR "cmake --install failed: ${rc}")
-endif()
-execute_process(COMMAND ${CMAKE_COMMAND} -S "${SOURCE_DIR}/tests/package/consumer" -B "${WORK_DIR}/build"
-                        -DCMAKE_PREFIX_PATH=${WORK_DIR}/prefix
-                RESULT_VARIABLE rc)
-if(rc)
-  message(FATAL_ERROR "configuring the consumer failed: ${rc}")
-endif()
-execute_process(COMMAND ${CMAKE_COMMAND} --build "${WORK_DIR}/build" RESULT_VARIABLE rc)
-if(rc)
-  message(FATAL_ERROR "building the consumer failed: ${rc}")
-endif()
-execute_process(COMMAND "${WORK_DIR}/build/consumer" RESULT_VARIABLE rc)
-if(rc)
-  message(FATAL_ERROR "the consumer gave wrong answers: ${rc}")
+# The installed package as callers see it, one step per CTest test:
+#   cmake -DSTEP=... -DBUILD_DIR=... -DSOURCE_DIR=... -DWORK_DIR=... [-DCXX=...] -P RunConsumer.cmake
+# STEP install     installs the build tree into WORK_DIR/prefix (the others' fixture)
+# STEP find        a CMake project that asks for C++14 finds the package, builds and runs
+# STEP examples    examples/ built against the package as a caller's project, each run
+# STEP pkgconfig   a caller compiled and linked with pkg-config's flags alone, run
+# STEP version     the installed zelexp --version and pkg-config agree with ZELExpVersion.h
+# STEP subproject  the source tree added with add_subdirectory builds its libraries only
+# A step that cannot run here (no pkg-config, no tool in this build) exits with 77.
+set(prefix "${WORK_DIR}/prefix")
+
+function(run)
+  execute_process(COMMAND ${ARGN} RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
+  if(rc)
+    string(REPLACE ";" " " command "${ARGN}")
+    message(FATAL_ERROR "failed (${rc}): ${command}\n${out}\n${err}")
+  endif()
+  set(run_output "${out}" PARENT_SCOPE)
+endfunction()
+
+function(skip why)
+  message("skipped: ${why}")
+  cmake_language(EXIT 77)
+endfunction()
+
+# A project configured against the installed package as a C++14 caller would,
+# built, and each named program run.
+function(build_against_package source build)
+  file(REMOVE_RECURSE "${build}")
+  run(${CMAKE_COMMAND} -S "${source}" -B "${build}" -DCMAKE_PREFIX_PATH=${prefix}
+      -DCMAKE_CXX_STANDARD=14 -DCMAKE_CXX_EXTENSIONS=OFF)
+  run(${CMAKE_COMMAND} --build "${build}")
+  foreach(program ${ARGN})
+    run("${build}/${program}")
+    message("${program}: ${run_output}")
+  endforeach()
+endfunction()
+
+function(find_pkg_config)
+  find_program(PKG_CONFIG_EXECUTABLE NAMES pkg-config pkgconf)
+  if(NOT PKG_CONFIG_EXECUTABLE)
+    skip("pkg-config is not installed")
+  endif()
+  set(ENV{PKG_CONFIG_PATH} "${prefix}/lib/pkgconfig")
+  file(GLOB pc_dirs "${prefix}/lib*/pkgconfig" "${prefix}/lib/*/pkgconfig")
+  string(REPLACE ";" ":" pc_path "${pc_dirs}")
+  set(ENV{PKG_CONFIG_PATH} "${pc_path}")
+  set(PKG_CONFIG_EXECUTABLE "${PKG_CONFIG_EXECUTABLE}" PARENT_SCOPE)
+endfunction()
+
+if(STEP STREQUAL "install")
+  file(REMOVE_RECURSE "${WORK_DIR}")
+  run(${CMAKE_COMMAND} --install "${BUILD_DIR}" --prefix "${prefix}")
+  # The include root holds the project's folder only.
+  file(GLOB include_root RELATIVE "${prefix}/include" "${prefix}/include/*")
+  if(NOT include_root STREQUAL "ZELExp")
+    message(FATAL_ERROR "<prefix>/include holds '${include_root}', expected the folder ZELExp only")
+  endif()
+  file(GLOB licence "${prefix}/share/doc/*/LICENSE")
+  if(NOT licence)
+    message(FATAL_ERROR "the licence is not installed under share/doc")
+  endif()
+elseif(STEP STREQUAL "find")
+  build_against_package("${SOURCE_DIR}/tests/package/consumer" "${WORK_DIR}/consumer" consumer)
+elseif(STEP STREQUAL "examples")
+  build_against_package("${SOURCE_DIR}/examples" "${WORK_DIR}/examples" kinds_by_hand cascade_sort nearest_double)
+elseif(STEP STREQUAL "pkgconfig")
+  find_pkg_config()
+  run(${PKG_CONFIG_EXECUTABLE} --cflags --libs ZELExpQuadraticNumber)
+  string(STRIP "${run_output}" flags)
+  separate_arguments(flags UNIX_COMMAND "${flags}")
+  run(${PKG_CONFIG_EXECUTABLE} --variable=libdir ZELExpQuadraticNumber)
+  string(STRIP "${run_output}" libdir)
+  file(MAKE_DIRECTORY "${WORK_DIR}/pkgconfig")
+  run(${CXX} -std=c++17 "${SOURCE_DIR}/tests/package/consumer/main.cpp" ${flags} "-Wl,-rpath,${libdir}"
+      -o "${WORK_DIR}/pkgconfig/consumer")
+  run("${WORK_DIR}/pkgconfig/consumer")
+elseif(STEP STREQUAL "version")
+  file(STRINGS "${prefix}/include/ZELExp/ZELExpVersion.h" line REGEX "#define ZELEXP_VERSION_STRING ")
+  string(REGEX REPLACE ".*\"(.*)\".*" "\\1" version "${line}")
+  if(NOT EXISTS "${prefix}/bin/zelexp")
+    skip("the zelexp tool is not part of this build")
+  endif()
+  run("${prefix}/bin/zelexp" --version)
+  if(NOT run_output STREQUAL "zelexp ${version}\n")
+    message(FATAL_ERROR "zelexp --version printed '${run_output}', ZELEXP_VERSION_STRING is '${version}'")
+  endif()
+  find_pkg_config()
+  run(${PKG_CONFIG_EXECUTABLE} --modversion ZELExpQuadraticNumber)
+  string(STRIP "${run_output}" pc_version)
+  if(NOT pc_version STREQUAL version)
+    message(FATAL_ERROR "pkg-config says version '${pc_version}', ZELEXP_VERSION_STRING is '${version}'")
+  endif()
+elseif(STEP STREQUAL "subproject")
+  file(REMOVE_RECURSE "${WORK_DIR}")
+  run(${CMAKE_COMMAND} -S "${SOURCE_DIR}/tests/package/subproject" -B "${WORK_DIR}"
+      -DZELEXP_SOURCE_DIR=${SOURCE_DIR})
+  run(${CMAKE_COMMAND} --build "${WORK_DIR}" -j 4)
+  run("${WORK_DIR}/parent")
+else()
+  message(FATAL_ERROR "unknown STEP '${STEP}'")
 endif()
