@@ -171,6 +171,7 @@ struct StatusCase {
 TEST_F(ZelexpTool, ExitStatusAndMessages) {
     const StatusCase cases[] = {
         {{}, 2, "", "no command"},
+        {{}, 2, "", "zelexp compare X Y"},
         {{"--help"}, 0, "compare-linked", ""},
         {{"help"}, 0, "a:b:c:lower", ""},
         {{"compare", "-h"}, 0, "EXIT STATUS", ""},

@@ -4,7 +4,8 @@ namespace zelexp {
 
 namespace {
 
-const char kHelp[] = R"(zelexp: try the quadratic-number predicates in their three arithmetic kinds
+// The summary: what zelexp with no arguments prints, and the head of --help.
+const char kUsage[] = R"(zelexp: try the quadratic-number predicates in their three arithmetic kinds
 
 usage:
   zelexp compare X Y               the sign of X - Y
@@ -16,7 +17,9 @@ usage:
   zelexp demo                      a built-in example
   zelexp help | --help | -h        this text
   zelexp --version                 the version: zelexp X.Y.Z
+)";
 
+const char kHelp[] = R"(
 OPERANDS
   scalar     a double literal: decimal (3, -1.5, 2.5e-300) or hexadecimal
              (0x1.8p-3), or inf, infinity, nan, each with an optional sign.
@@ -99,7 +102,9 @@ EXAMPLES
 
 }  // namespace
 
-void WriteHelp(std::ostream& out) { out << kHelp; }
+void WriteHelp(std::ostream& out) { out << kUsage << kHelp; }
+
+void WriteUsage(std::ostream& out) { out << kUsage; }
 
 void WriteUsageHint(std::ostream& err) { err << "Try 'zelexp --help' for the commands and operands.\n"; }
 

@@ -60,7 +60,13 @@ int RunSingleCommand(const std::vector<std::string>& words) {
 }
 
 int Run(const std::vector<std::string>& words) {
-    if (words.empty()) return UsageFailure("no command given");
+    if (words.empty()) {
+        std::cerr << "zelexp: no command given\n\n";
+        zelexp::WriteUsage(std::cerr);
+        std::cerr << '\n';
+        zelexp::WriteUsageHint(std::cerr);
+        return kBadArguments;
+    }
     for (const std::string& word : words) {
         if (word == "--help" || word == "-h") {
             zelexp::WriteHelp(std::cout);
