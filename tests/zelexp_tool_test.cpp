@@ -197,6 +197,9 @@ TEST_F(ZelexpTool, ExitStatusAndMessages) {
         {{"compare-linked", "1:2:3:lower", "1:2:3:upper"}, 2, "", "compare --conjugate"},
         {{"sign", "1/2"}, 2, "", "must be a quadratic number"},
         {{"todouble"}, 2, "", "too few arguments"},
+        {{"nearest"}, 2, "", "nearest: too few arguments"},
+        {{"nearest", "1/2"}, 2, "", "must be a quadratic number"},
+        {{"nearest", "1:0:-2:upper", "1"}, 2, "", "too many arguments"},
         {{"scale", "1:2:3:lower", "1", "1.5"}, 2, "", "'1.5' is not an integer"},
         {{"scale", "1:2:3:lower", "1", "99999999999"}, 2, "", "out of the range of int"},
         {{"scale", "1:2:3:lower", "1/2", "1"}, 2, "", "S must be a scalar"},
@@ -247,6 +250,11 @@ TEST_F(ZelexpTool, LabelledOutput) {
         {{"compare", "1:2:3:upper", "1:2:3:lower", "--conjugate"}, {"dynamic  1", "interval 1", "exact    1"}},
         {{"sign", "1:0:-2:lower"}, {"dynamic  -1", "interval -1", "exact    -1"}},
         {{"todouble", "1:1.5:2:lower"}, {"dynamic  1", "interval 1", "exact    1"}},
+        // The correctly rounded sqrt(2), one line; the exact kind's ToDouble
+        // is within 5e-13 only.
+        {{"nearest", "1:0:-2:upper"}, {"1.4142135623730951"}},
+        {{"todouble", "1:0:-2:upper"}, {"dynamic  1.4142135623730951", "interval 1.4142135623730951",
+                                        "exact    1.4142135623725429"}},
         {{"scale", "1:2:3:lower", "-2", "-1"},
          {"dynamic  1 -4 12 upper", "interval 1 -4 12 upper", "exact    1 -4 12 upper"}},
         {{"compare", "1:2:3:lower", "nan"}, {"dynamic  unknown", "interval unknown", "exact    x"}},
@@ -327,6 +335,15 @@ const BatchLine kScript[] = {
     // Conversion to double.
     {"todouble 1:1.5:2:lower", "1 1 1"},
     {"todouble 1:1.5:2:upper", "2 2 2"},
+    // The nearest double, certified: sqrt(2); the lower root of
+    // x^2 - 2*10^6*x + 1, 5e-7*(1 + 2.5e-13); a root beyond the doubles; the
+    // negative root -sqrt(2); nan for a non-finite coefficient.
+    {"nearest 1:0:-2:upper", "1.4142135623730951"},
+    {"nearest 1:1e6:1:lower", "5.0000000000012502e-07"},
+    {"nearest 1:0:-2:lower", "-1.4142135623730951"},
+    {"nearest 0x1p-1000:0x1p200:0:upper", "inf"},
+    {"nearest 1:0:nan:upper", "nan"},
+    {"nearest 1:2:3", "error: nearest: '1:2:3' is not a quadratic number..."},
     // NaN and infinities: the exact kind cannot hold them, and neither inexact
     // kind may certify a sign from them (an infinite operand gives the interval
     // kind no certain sign, as NaN does not either).

@@ -41,7 +41,7 @@ int RunBatch(std::istream& in, std::ostream& out, std::ostream& err) {
                 continue;
             }
             out << BatchLine(outcome) << '\n';
-            for (std::size_t i = 0; i < kKindCount; ++i)
+            for (std::size_t i = 0; i < kKindCount && outcome.PerKind(); ++i)
                 if (!outcome.kinds[i].evaluated)
                     err << "zelexp: line " << number << ": " << KindLabel(i)
                         << " kind cannot evaluate: " << outcome.kinds[i].failure << '\n';

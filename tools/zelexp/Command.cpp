@@ -101,9 +101,9 @@ Command ParseCommand(const std::vector<std::string>& words, Source source) {
         if (IsOption(word)) throw UsageError(verb + ": unknown option " + Quoted(word));
 
     Command command;
-    if (verb == "sign" || verb == "todouble") {
-        command.verb = verb == "sign" ? Verb::Sign : Verb::ToDouble;
-        ExpectCount(verb, arguments, 1, verb == "sign" ? "sign Q" : "todouble Q");
+    if (verb == "sign" || verb == "todouble" || verb == "nearest") {
+        command.verb = verb == "sign" ? Verb::Sign : verb == "todouble" ? Verb::ToDouble : Verb::Nearest;
+        ExpectCount(verb, arguments, 1, verb == "sign" ? "sign Q" : verb == "todouble" ? "todouble Q" : "nearest Q");
         command.operands.push_back(ReadQuadratic(arguments[0], verb, "Q"));
         return command;
     }
@@ -127,7 +127,8 @@ Command ParseCommand(const std::vector<std::string>& words, Source source) {
     if (verb == "batch" || verb == "demo" || verb == "help")
         throw UsageError(Quoted(verb) + " cannot be used inside a batch");
     throw UsageError("unknown command " + Quoted(verb) + " (commands: compare, " +
-                     (batch ? "compare-linked, sign, scale, todouble" : "sign, scale, todouble, batch, demo, help") +
+                     (batch ? "compare-linked, sign, scale, todouble, nearest"
+                            : "sign, scale, todouble, nearest, batch, demo, help") +
                      ")");
 }
 

@@ -52,7 +52,7 @@ int RunSingleCommand(const std::vector<std::string>& words) {
     }
     zelexp::WriteLabelled(outcome, std::cout);
     std::cout.flush();
-    for (std::size_t i = 0; i < zelexp::kKindCount; ++i)
+    for (std::size_t i = 0; i < zelexp::kKindCount && outcome.PerKind(); ++i)
         if (!outcome.kinds[i].evaluated)
             std::cerr << "zelexp: " << zelexp::KindLabel(i)
                       << " kind cannot evaluate: " << outcome.kinds[i].failure << '\n';
