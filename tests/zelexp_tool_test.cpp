@@ -369,14 +369,23 @@ std::string ScriptText() {
     return text;
 }
 
+// An error line names its input line, counted from 1 over the whole script:
+// the script's "error: reason" is expected as "error: line N: reason".
 void CheckBatchOutput(const ToolRun& run) {
     std::vector<const BatchLine*> printing;
-    for (const BatchLine& line : kScript)
-        if (line.output) printing.push_back(&line);
+    std::vector<std::size_t> numbers;
+    for (std::size_t i = 0; i < sizeof kScript / sizeof kScript[0]; ++i) {
+        if (!kScript[i].output) continue;
+        printing.push_back(&kScript[i]);
+        numbers.push_back(i + 1);
+    }
     const std::vector<std::string> lines = Lines(run.out);
     ASSERT_EQ(lines.size(), printing.size()) << run.out;
+    const std::string error = "error: ";
     for (std::size_t i = 0; i < lines.size(); ++i) {
-        const std::string expected = printing[i]->output;
+        std::string expected = printing[i]->output;
+        if (expected.compare(0, error.size(), error) == 0)
+            expected.insert(error.size(), "line " + std::to_string(numbers[i]) + ": ");
         EXPECT_TRUE(LineMatches(expected, lines[i]))
             << "input '" << printing[i]->input << "': expected '" << expected << "', got '" << lines[i] << "'";
     }
@@ -417,7 +426,7 @@ TEST_F(ZelexpTool, BatchExitStatusCountsOnlyFailedLines) {
     EXPECT_EQ(bad.status, 1);
     const std::vector<std::string> lines = Lines(bad.out);
     ASSERT_EQ(lines.size(), 2u) << bad.out;
-    EXPECT_EQ(lines[0].rfind("error: ", 0), 0u) << lines[0];
+    EXPECT_EQ(lines[0].rfind("error: line 1: compare: ", 0), 0u) << lines[0];
     EXPECT_EQ(lines[1], "1 1 1");
 
     // The last line needs no newline.
@@ -434,6 +443,55 @@ TEST_F(ZelexpTool, VersionIsTheLibraryVersion) {
                               "." + std::to_string(ZELEXP_VERSION_PATCH);
     EXPECT_EQ(parts, ZELEXP_VERSION_STRING);
     EXPECT_EQ(RunTool({"--version", "now"}).status, 2);
+}
+
+// Error lines name the input line, counted over comments and blank lines too,
+// so that the output can be matched with the input once lines are skipped.
+TEST_F(ZelexpTool, BatchErrorNamesItsLine) {
+    const ToolRun run = RunTool({"batch"}, "sign 1:2:3:upper\n# a comment\ncompare 1:2:3:lower 1x\n\nsign 1:2\n");
+    EXPECT_EQ(run.status, 1);
+    const std::vector<std::string> lines = Lines(run.out);
+    ASSERT_EQ(lines.size(), 3u) << run.out;
+    EXPECT_EQ(lines[0], "1 1 1");
+    EXPECT_EQ(lines[1].rfind("error: line 3: compare: '1x' is not a number", 0), 0u) << lines[1];
+    EXPECT_EQ(lines[2].rfind("error: line 5: sign: '1:2' is not a quadratic number", 0), 0u) << lines[2];
+}
+
+// A UTF-8 byte order mark before the first command is not part of it; one
+// anywhere else is an error like any other stray bytes.
+TEST_F(ZelexpTool, BatchSkipsAByteOrderMarkAtTheStart) {
+    const ToolRun run = RunTool({"batch"}, "\xEF\xBB\xBFsign 1:2:3:upper\r\n\xEF\xBB\xBFsign 1:2:3:upper\r\n");
+    EXPECT_EQ(run.status, 1);
+    const std::vector<std::string> lines = Lines(run.out);
+    ASSERT_EQ(lines.size(), 2u) << run.out;
+    EXPECT_EQ(lines[0], "1 1 1");
+    EXPECT_EQ(lines[1].rfind("error: line 2: unknown command", 0), 0u) << lines[1];
+
+    const ToolRun onlyMark = RunTool({"batch"}, "\xEF\xBB\xBF\n# nothing\n");
+    EXPECT_EQ(onlyMark.status, 0);
+    EXPECT_EQ(onlyMark.out, "");
+}
+
+// A huge operand is quoted cut short, with its length, not in full.
+TEST_F(ZelexpTool, MessagesCutLongOperands) {
+    const std::string digits(100000, '7');
+    const std::string operand = "1:" + digits + "x:3:lower";
+    const ToolRun single = RunTool({"compare", operand, "1"});
+    EXPECT_EQ(single.status, 2);
+    EXPECT_LT(single.err.size(), 600u) << single.err.substr(0, 600);
+    EXPECT_NE(single.err.find("(" + std::to_string(operand.size()) + " characters)"), std::string::npos)
+        << single.err.substr(0, 600);
+    EXPECT_NE(single.err.find("(" + std::to_string(digits.size() + 1) + " characters) is not a number"),
+              std::string::npos)
+        << single.err.substr(0, 600);
+
+    const ToolRun batch = RunTool({"batch"}, "compare " + operand + " 1\nfrobnicate" + digits + "\n");
+    const std::vector<std::string> lines = Lines(batch.out);
+    ASSERT_EQ(lines.size(), 2u);
+    for (const std::string& line : lines) EXPECT_LT(line.size(), 600u) << line.substr(0, 600);
+    // A short operand is quoted whole.
+    EXPECT_NE(RunTool({"compare", "1:2:3:lower", "12345678901234567890x"}).err.find("'12345678901234567890x'"),
+              std::string::npos);
 }
 
 // Every scalar literal reads as the double it denotes: each of these pairs of

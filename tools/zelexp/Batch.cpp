@@ -25,18 +25,22 @@ std::vector<std::string> Words(const std::string& line) {
     return words;
 }
 
+// A UTF-8 byte order mark, which some editors write at the start of a file.
+const char kByteOrderMark[] = "\xEF\xBB\xBF";
+
 }  // namespace
 
 int RunBatch(std::istream& in, std::ostream& out, std::ostream& err) {
     bool anyFailed = false;
     std::string line;
     for (unsigned long number = 1; std::getline(in, line); ++number) {
+        if (number == 1 && line.compare(0, 3, kByteOrderMark) == 0) line.erase(0, 3);
         const std::vector<std::string> words = Words(line);
         if (words.empty()) continue;
         try {
             const Outcome outcome = Evaluate(ParseCommand(words, Source::Batch));
             if (outcome.Failed()) {
-                out << "error: " << outcome.FailureMessage() << '\n';
+                out << "error: line " << number << ": " << outcome.FailureMessage() << '\n';
                 anyFailed = true;
                 continue;
             }
@@ -46,7 +50,7 @@ int RunBatch(std::istream& in, std::ostream& out, std::ostream& err) {
                     err << "zelexp: line " << number << ": " << KindLabel(i)
                         << " kind cannot evaluate: " << outcome.kinds[i].failure << '\n';
         } catch (const std::exception& e) {  // UsageError, or anything unforeseen
-            out << "error: " << e.what() << '\n';
+            out << "error: line " << number << ": " << e.what() << '\n';
             anyFailed = true;
         }
     }

@@ -8,8 +8,6 @@ const char kPairs[] =
     "the comparisons that exist are (left right): rational rational, rational scalar, "
     "quadratic scalar, quadratic rational, quadratic quadratic";
 
-std::string Quoted(const std::string& text) { return "'" + text + "'"; }
-
 bool IsOption(const std::string& word) { return word.size() > 2 && word[0] == '-' && word[1] == '-'; }
 
 void ExpectCount(const std::string& verb, const std::vector<std::string>& arguments, std::size_t count,

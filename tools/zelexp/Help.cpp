@@ -91,7 +91,8 @@ BATCH
     nearest                         one double (%.17g)
     scale                           three records separated by " | "
   A line that cannot be read, or that no kind can evaluate (scale with SIGN -2),
-  prints "error: " and the reason, and the run goes on. A kind that cannot
+  prints "error: line N: " and the reason, N counting every input line from 1,
+  and the run goes on. A UTF-8 byte order mark at the start is skipped. A kind that cannot
   evaluate a line that the others can (the exact kind given nan or inf) shows x;
   its reason goes to standard error and the line does not count as failed.
 

@@ -32,7 +32,7 @@ int RunBatchCommand(const std::vector<std::string>& arguments) {
     if (arguments.size() > 1) return UsageFailure("batch: too many arguments; usage: zelexp batch [FILE]");
     if (arguments.empty() || arguments[0] == "-") return zelexp::RunBatch(std::cin, std::cout, std::cerr);
     std::ifstream file(arguments[0]);
-    if (!file) return UsageFailure("batch: cannot open '" + arguments[0] + "'");
+    if (!file) return UsageFailure("batch: cannot open " + zelexp::Quoted(arguments[0]));
     return zelexp::RunBatch(file, std::cout, std::cerr);
 }
 
