@@ -445,6 +445,69 @@ TEST_F(ZelexpTool, VersionIsTheLibraryVersion) {
     EXPECT_EQ(RunTool({"--version", "now"}).status, 2);
 }
 
+// Warnings on standard error for operands outside the library's preconditions,
+// decided exactly; the answers are printed all the same.
+struct WarningCase {
+    std::vector<std::string> arguments;
+    const char* warning;  // nullptr: no warning
+};
+
+TEST_F(ZelexpTool, WarnsAboutBrokenPreconditions) {
+    const WarningCase cases[] = {
+        {{"compare", "1:2:3:lower", "2"}, nullptr},
+        {{"compare", "1:0:1:lower", "0"}, "'1:0:1:lower' has b^2 - a*c < 0: its polynomial has no real root"},
+        {{"todouble", "1:0:1:upper"}, "no real root"},
+        {{"compare", "-1:2:3:lower", "0"}, "'-1:2:3:lower' has a <= 0"},
+        {{"sign", "0:2:3:lower"}, "has a <= 0"},
+        {{"nearest", "1:2:4:lower"}, "'1:2:4:lower' has b^2 - a*c = 0: a double root"},
+        {{"compare", "1/3", "0.25"}, nullptr},
+        {{"compare", "1:2:3:lower", "1:2:4:upper"}, "'1:2:4:upper' has b^2 - a*c = 0"},
+        // b = 1 + 2^-52: b^2 = 1 + 2^-51 + 2^-104, which rounds to c = 1 + 2^-51,
+        // so b^2 - a*c = 2^-104 > 0 is 0 in doubles; with c one ulp higher it
+        // is negative, and 0 in doubles again.
+        {{"compare", "1:0x1.0000000000001p0:0x1.0000000000002p0:lower", "0"}, nullptr},
+        {{"compare", "1:0x1.0000000000001p0:0x1.0000000000003p0:lower", "0"}, "no real root"},
+        // Links: the other root of the same polynomial, up to a factor, is fine.
+        {{"compare", "--conjugate", "1:2:3:lower", "1:2:3:upper"}, nullptr},
+        {{"compare", "--conjugate", "1:2:3:lower", "2:4:6:upper"}, nullptr},
+        {{"compare", "--conjugate", "1:2:3:lower", "1:10:99:upper"},
+         "the conjugate link from '1:2:3:lower' to '1:10:99:upper' joins records of different polynomials"},
+        {{"compare", "--conjugate", "1:2:3:lower", "1:2:3:lower"}, "joins two lower roots"},
+        {{"compare", "1:2:3:lower", "1:10:99:upper"}, nullptr},
+        // scale: SIGN against the sign of S.
+        {{"scale", "1:2:3:lower", "2", "1"}, nullptr},
+        {{"scale", "1:2:3:lower", "-2", "-1"}, nullptr},
+        {{"scale", "1:2:3:lower", "-0", "0"}, nullptr},
+        {{"scale", "1:2:3:lower", "-2", "1"}, "SIGN 1 contradicts S: S = '-2' is negative"},
+        {{"scale", "1:2:3:lower", "0", "-1"}, "SIGN -1 contradicts S: S = '0' is zero"},
+        {{"scale", "1:2:3:lower", "2", "7"}, "SIGN 7 is not -2, -1, 0 or 1, so the library reads it as zero"},
+        {{"scale", "1:2:3:lower", "0", "7"}, nullptr},
+        {{"scale", "1:2:3:lower", "nan", "1"}, nullptr},
+        // Non-finite coefficients are left to the kinds' own reasons.
+        {{"compare", "1:inf:3:lower", "0"}, nullptr},
+    };
+    for (const WarningCase& c : cases) {
+        std::string command;
+        for (const std::string& a : c.arguments) command += " " + a;
+        SCOPED_TRACE("zelexp" + command);
+        const ToolRun run = RunTool(c.arguments);
+        EXPECT_EQ(run.status, 0) << run.err;
+        EXPECT_FALSE(run.out.empty()) << "the answers are printed all the same";
+        if (c.warning) {
+            EXPECT_EQ(run.err.rfind("zelexp: warning: ", 0), 0u) << run.err;
+            EXPECT_NE(run.err.find(c.warning), std::string::npos) << run.err;
+        } else {
+            EXPECT_EQ(run.err.find("warning"), std::string::npos) << run.err;
+        }
+    }
+    // In a batch the warning names its line, and stdout is unchanged.
+    const ToolRun batch = RunTool({"batch"}, "sign 1:2:3:upper\ncompare 1:0:1:lower 0\n");
+    EXPECT_EQ(batch.status, 0);
+    EXPECT_EQ(batch.out, "1 1 1\n-1 -1 -1\n");
+    EXPECT_NE(batch.err.find("zelexp: line 2: warning: '1:0:1:lower' has b^2 - a*c < 0"), std::string::npos)
+        << batch.err;
+}
+
 // Error lines name the input line, counted over comments and blank lines too,
 // so that the output can be matched with the input once lines are skipped.
 TEST_F(ZelexpTool, BatchErrorNamesItsLine) {

@@ -8,6 +8,7 @@
 #include "Command.h"
 #include "Evaluate.h"
 #include "Format.h"
+#include "Warnings.h"
 
 namespace zelexp {
 
@@ -38,7 +39,10 @@ int RunBatch(std::istream& in, std::ostream& out, std::ostream& err) {
         const std::vector<std::string> words = Words(line);
         if (words.empty()) continue;
         try {
-            const Outcome outcome = Evaluate(ParseCommand(words, Source::Batch));
+            const Command command = ParseCommand(words, Source::Batch);
+            for (const std::string& warning : Warnings(command))
+                err << "zelexp: line " << number << ": warning: " << warning << '\n';
+            const Outcome outcome = Evaluate(command);
             if (outcome.Failed()) {
                 out << "error: line " << number << ": " << outcome.FailureMessage() << '\n';
                 anyFailed = true;

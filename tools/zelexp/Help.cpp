@@ -96,6 +96,16 @@ BATCH
   evaluate a line that the others can (the exact kind given nan or inf) shows x;
   its reason goes to standard error and the line does not count as failed.
 
+WARNINGS
+  The library checks none of its preconditions. zelexp warns on standard error
+  (batch: with the line number), deciding each test exactly, when
+    - a quadratic operand has a <= 0, or b^2 - a*c < 0 (no real root) or
+      b^2 - a*c = 0 (a double root);
+    - --conjugate (compare-linked) joins records of different polynomials, or
+      two roots with the same flag;
+    - scale's SIGN contradicts the sign of S.
+  The answers are still printed as the library gives them.
+
 EXIT STATUS
   0  success (batch: every line evaluated)
   1  the library refused the command (scale with SIGN -2), or in batch mode at

@@ -15,6 +15,7 @@
 #include "Evaluate.h"
 #include "Format.h"
 #include "Help.h"
+#include "Warnings.h"
 
 namespace {
 
@@ -45,6 +46,7 @@ int RunSingleCommand(const std::vector<std::string>& words) {
     } catch (const zelexp::UsageError& e) {
         return UsageFailure(e.what());
     }
+    for (const std::string& warning : zelexp::Warnings(command)) std::cerr << "zelexp: warning: " << warning << '\n';
     const zelexp::Outcome outcome = zelexp::Evaluate(command);
     if (outcome.Failed()) {
         std::cerr << "zelexp: " << words[0] << ": " << outcome.FailureMessage() << '\n';
