@@ -8,7 +8,7 @@ cd "$(dirname "$0")"
 
 BUILD_DIR=${ZELEXP_BUILD_DIR:-build}
 JOBS=${ZELEXP_JOBS:-$(nproc 2>/dev/null || echo 2)}
-PACKAGES=(cmake g++ make pkg-config libgmp-dev libgtest-dev libbenchmark-dev)
+PACKAGES=(cmake g++ make libgmp-dev libgtest-dev libbenchmark-dev)
 
 install_missing() {
   local missing=()
@@ -22,6 +22,9 @@ install_missing() {
   $sudo apt-get update -qq
   DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq "${missing[@]}"
 }
+
+# The package test builds a caller from pkg-config's flags alone.
+PACKAGES+=(pkg-config)
 
 configure_and_build() {
   local dir=$1; shift

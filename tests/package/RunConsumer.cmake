@@ -3,7 +3,8 @@
 # STEP install     installs the build tree into WORK_DIR/prefix (the others' fixture)
 # STEP find        a CMake project that asks for C++14 finds the package, builds and runs
 # STEP examples    examples/ built against the package as a caller's project, each run
-# STEP pkgconfig   a caller compiled and linked with pkg-config's flags alone, run
+# STEP pkgconfig   callers of the module and of the cascade compiled and linked with
+#                  pkg-config's flags alone, and run
 # STEP version     the installed zelexp --version and pkg-config agree with ZELExpVersion.h
 # STEP subproject  the source tree added with add_subdirectory builds its libraries only
 # A step that cannot run here (no pkg-config, no tool in this build) exits with 77.
@@ -72,9 +73,12 @@ elseif(STEP STREQUAL "pkgconfig")
   run(${PKG_CONFIG_EXECUTABLE} --variable=libdir ZELExpQuadraticNumber)
   string(STRIP "${run_output}" libdir)
   file(MAKE_DIRECTORY "${WORK_DIR}/pkgconfig")
-  run(${CXX} -std=c++17 "${SOURCE_DIR}/tests/package/consumer/main.cpp" ${flags} "-Wl,-rpath,${libdir}"
-      -o "${WORK_DIR}/pkgconfig/consumer")
-  run("${WORK_DIR}/pkgconfig/consumer")
+  # The module alone, and the cascade.
+  foreach(source tests/package/consumer/main.cpp examples/nearest_double.cpp)
+    get_filename_component(name "${source}" NAME_WE)
+    run(${CXX} -std=c++17 "${SOURCE_DIR}/${source}" ${flags} "-Wl,-rpath,${libdir}" -o "${WORK_DIR}/pkgconfig/${name}")
+    run("${WORK_DIR}/pkgconfig/${name}")
+  endforeach()
 elseif(STEP STREQUAL "version")
   file(STRINGS "${prefix}/include/ZELExp/ZELExpVersion.h" line REGEX "#define ZELEXP_VERSION_STRING ")
   string(REGEX REPLACE ".*\"(.*)\".*" "\\1" version "${line}")
