@@ -151,6 +151,13 @@ bool LineMatches(const std::string& expected, const std::string& actual) {
     return true;
 }
 
+// The command as typed, for traces: zelexp and the arguments.
+std::string CommandLine(const std::vector<std::string>& arguments) {
+    std::string command = "zelexp";
+    for (const std::string& a : arguments) command += " " + a;
+    return command;
+}
+
 class ZelexpTool : public testing::Test {
 protected:
     void SetUp() override {
@@ -260,9 +267,7 @@ TEST_F(ZelexpTool, LabelledOutput) {
         {{"compare", "1:2:3:lower", "nan"}, {"dynamic  unknown", "interval unknown", "exact    x"}},
     };
     for (const LabelledCase& c : cases) {
-        std::string command;
-        for (const std::string& a : c.arguments) command += " " + a;
-        SCOPED_TRACE("zelexp" + command);
+        SCOPED_TRACE(CommandLine(c.arguments));
         const ToolRun run = RunTool(c.arguments);
         EXPECT_EQ(run.status, 0) << run.err;
         const std::vector<std::string> lines = Lines(run.out);
@@ -487,9 +492,7 @@ TEST_F(ZelexpTool, WarnsAboutBrokenPreconditions) {
         {{"compare", "1:inf:3:lower", "0"}, nullptr},
     };
     for (const WarningCase& c : cases) {
-        std::string command;
-        for (const std::string& a : c.arguments) command += " " + a;
-        SCOPED_TRACE("zelexp" + command);
+        SCOPED_TRACE(CommandLine(c.arguments));
         const ToolRun run = RunTool(c.arguments);
         EXPECT_EQ(run.status, 0) << run.err;
         EXPECT_FALSE(run.out.empty()) << "the answers are printed all the same";
@@ -509,30 +512,32 @@ TEST_F(ZelexpTool, WarnsAboutBrokenPreconditions) {
 }
 
 // Error lines name the input line, counted over comments and blank lines too,
-// so that the output can be matched with the input once lines are skipped.
-TEST_F(ZelexpTool, BatchErrorNamesItsLine) {
-    const ToolRun run = RunTool({"batch"}, "sign 1:2:3:upper\n# a comment\ncompare 1:2:3:lower 1x\n\nsign 1:2\n");
-    EXPECT_EQ(run.status, 1);
-    const std::vector<std::string> lines = Lines(run.out);
-    ASSERT_EQ(lines.size(), 3u) << run.out;
-    EXPECT_EQ(lines[0], "1 1 1");
-    EXPECT_EQ(lines[1].rfind("error: line 3: compare: '1x' is not a number", 0), 0u) << lines[1];
-    EXPECT_EQ(lines[2].rfind("error: line 5: sign: '1:2' is not a quadratic number", 0), 0u) << lines[2];
-}
-
-// A UTF-8 byte order mark before the first command is not part of it; one
+// so that the output can be matched with the input once lines are skipped. A
+// UTF-8 byte order mark before the first command is not part of it; one
 // anywhere else is an error like any other stray bytes.
-TEST_F(ZelexpTool, BatchSkipsAByteOrderMarkAtTheStart) {
-    const ToolRun run = RunTool({"batch"}, "\xEF\xBB\xBFsign 1:2:3:upper\r\n\xEF\xBB\xBFsign 1:2:3:upper\r\n");
-    EXPECT_EQ(run.status, 1);
-    const std::vector<std::string> lines = Lines(run.out);
-    ASSERT_EQ(lines.size(), 2u) << run.out;
-    EXPECT_EQ(lines[0], "1 1 1");
-    EXPECT_EQ(lines[1].rfind("error: line 2: unknown command", 0), 0u) << lines[1];
+struct NumberedBatchCase {
+    const char* input;
+    int status;
+    std::vector<std::string> linePrefixes;  // each output line starts with its prefix
+};
 
-    const ToolRun onlyMark = RunTool({"batch"}, "\xEF\xBB\xBF\n# nothing\n");
-    EXPECT_EQ(onlyMark.status, 0);
-    EXPECT_EQ(onlyMark.out, "");
+TEST_F(ZelexpTool, BatchErrorsNameTheirLineAndALeadingByteOrderMarkIsSkipped) {
+    const NumberedBatchCase cases[] = {
+        {"sign 1:2:3:upper\n# a comment\ncompare 1:2:3:lower 1x\n\nsign 1:2\n", 1,
+         {"1 1 1", "error: line 3: compare: '1x' is not a number", "error: line 5: sign: '1:2' is not a quadratic number"}},
+        {"\xEF\xBB\xBFsign 1:2:3:upper\r\n\xEF\xBB\xBFsign 1:2:3:upper\r\n", 1,
+         {"1 1 1", "error: line 2: unknown command"}},
+        {"\xEF\xBB\xBF\n# nothing\n", 0, {}},
+    };
+    for (const NumberedBatchCase& c : cases) {
+        SCOPED_TRACE(c.input);
+        const ToolRun run = RunTool({"batch"}, c.input);
+        EXPECT_EQ(run.status, c.status) << run.out << run.err;
+        const std::vector<std::string> lines = Lines(run.out);
+        ASSERT_EQ(lines.size(), c.linePrefixes.size()) << run.out;
+        for (std::size_t i = 0; i < lines.size(); ++i)
+            EXPECT_EQ(lines[i].rfind(c.linePrefixes[i], 0), 0u) << lines[i];
+    }
 }
 
 // A huge operand is quoted cut short, with its length, not in full.
