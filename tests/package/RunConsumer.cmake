@@ -5,6 +5,7 @@
 # STEP examples    examples/ built against the package as a caller's project, each run
 # STEP pkgconfig   callers of the module and of the cascade compiled and linked with
 #                  pkg-config's flags alone, and run
+# STEP headers     every installed header compiles on its own, warnings as errors
 # STEP version     the installed zelexp --version and pkg-config agree with ZELExpVersion.h
 # STEP subproject  the source tree added with add_subdirectory builds its libraries only
 # A step that cannot run here (no pkg-config, no tool in this build) exits with 77.
@@ -79,6 +80,15 @@ elseif(STEP STREQUAL "pkgconfig")
     run(${CXX} -std=c++17 "${SOURCE_DIR}/${source}" ${flags} "-Wl,-rpath,${libdir}" -o "${WORK_DIR}/pkgconfig/${name}")
     run("${WORK_DIR}/pkgconfig/${name}")
   endforeach()
+elseif(STEP STREQUAL "headers")
+  file(GLOB_RECURSE headers RELATIVE "${prefix}/include/ZELExp" "${prefix}/include/ZELExp/*.h")
+  foreach(header ${headers})
+    file(WRITE "${WORK_DIR}/headers/check.cpp" "#include <${header}>\n")
+    run(${CXX} -std=c++17 -Wall -Wextra -Wpedantic -Werror -fsyntax-only "-I${prefix}/include/ZELExp"
+        "${WORK_DIR}/headers/check.cpp")
+  endforeach()
+  list(LENGTH headers count)
+  message("${count} headers compile on their own")
 elseif(STEP STREQUAL "version")
   file(STRINGS "${prefix}/include/ZELExp/ZELExpVersion.h" line REGEX "#define ZELEXP_VERSION_STRING ")
   string(REGEX REPLACE ".*\"(.*)\".*" "\\1" version "${line}")
