@@ -3,6 +3,7 @@
 #   ./dev.sh demo   install what is missing, build, run zelexp on its example
 #   ./dev.sh test   install what is missing, build, run the whole test suite
 # Other commands: ./dev.sh build | bench | sanitize | tsan | fuzz [SECONDS]
+#   ./dev.sh windows  cross-build the Windows DLLs and run the suite under Wine
 set -euo pipefail
 cd "$(dirname "$0")"
 
@@ -71,8 +72,12 @@ case "${1:-}" in
     configure_and_build "$BUILD_DIR" -DCMAKE_BUILD_TYPE=Release
     bash bench/compare.sh "$BUILD_DIR"
     ;;
+  windows)
+    # MinGW-w64 cross-build, the whole suite under Wine (windows/run.sh).
+    bash windows/run.sh "$BUILD_DIR-windows" "$JOBS"
+    ;;
   *)
-    echo "usage: ./dev.sh demo | test | build | sanitize | tsan | fuzz [SECONDS] | bench" >&2
+    echo "usage: ./dev.sh demo | test | build | sanitize | tsan | fuzz [SECONDS] | bench | windows" >&2
     exit 2
     ;;
 esac

@@ -30,31 +30,31 @@
 
 // num1/den1 against num2/den2, without dividing.
 template <class T>
-ZELEXP_QUADRATIC_API const ZELExpSign_t ZELExpCompareNumbers(const ZELExpRationalNumber<T>& left,
+ZELEXP_QUADRATIC_TEMPLATE_API const ZELExpSign_t ZELExpCompareNumbers(const ZELExpRationalNumber<T>& left,
                                                              const ZELExpRationalNumber<T>& right);
 
 // num1/den1 against the scalar s.
 template <class T>
-ZELEXP_QUADRATIC_API const ZELExpSign_t ZELExpCompareNumbers(const ZELExpRationalNumber<T>& left, const T& s);
+ZELEXP_QUADRATIC_TEMPLATE_API const ZELExpSign_t ZELExpCompareNumbers(const ZELExpRationalNumber<T>& left, const T& s);
 
 // The quadratic number q against the scalar s.
 template <class T>
-ZELEXP_QUADRATIC_API const ZELExpSign_t ZELExpCompareNumbers(const ZELExpQuadraticNumber<T>& q, const T& s);
+ZELEXP_QUADRATIC_TEMPLATE_API const ZELExpSign_t ZELExpCompareNumbers(const ZELExpQuadraticNumber<T>& q, const T& s);
 
 // The quadratic number q against num/den.
 template <class T>
-ZELEXP_QUADRATIC_API const ZELExpSign_t ZELExpCompareNumbers(const ZELExpQuadraticNumber<T>& q,
+ZELEXP_QUADRATIC_TEMPLATE_API const ZELExpSign_t ZELExpCompareNumbers(const ZELExpQuadraticNumber<T>& q,
                                                              const ZELExpRationalNumber<T>& r);
 
 // Two quadratic numbers. When left.conjugate is the address of right, the two
 // flags alone answer; right.conjugate is never read.
 template <class T>
-ZELEXP_QUADRATIC_API const ZELExpSign_t ZELExpCompareNumbers(const ZELExpQuadraticNumber<T>& left,
+ZELEXP_QUADRATIC_TEMPLATE_API const ZELExpSign_t ZELExpCompareNumbers(const ZELExpQuadraticNumber<T>& left,
                                                              const ZELExpQuadraticNumber<T>& right);
 
 // The sign of q: q against the kind's zero.
 template <class T>
-ZELEXP_QUADRATIC_API ZELExpSign_t SignOf(const ZELExpQuadraticNumber<T>& q);
+ZELEXP_QUADRATIC_TEMPLATE_API ZELExpSign_t SignOf(const ZELExpQuadraticNumber<T>& q);
 
 // The number s*q, for a scalar s whose sign the caller knows and passes in
 // (it is never compared with s): ZELExpSignPositive keeps the flag,
@@ -63,14 +63,14 @@ ZELEXP_QUADRATIC_API ZELExpSign_t SignOf(const ZELExpQuadraticNumber<T>& q);
 // null. ZELExpSignUnknown throws, before anything is read, a char* pointing at
 // the text "Product of a quadratic number by a scalar of unknown sign!".
 template <class T>
-ZELEXP_QUADRATIC_API ZELExpQuadraticNumber<T> MultiplyByScalar(const ZELExpQuadraticNumber<T>& q, const T& s,
+ZELEXP_QUADRATIC_TEMPLATE_API ZELExpQuadraticNumber<T> MultiplyByScalar(const ZELExpQuadraticNumber<T>& q, const T& s,
                                                                ZELExpSign_t signOfS);
 
 // A double for q from the closed form (b -+ sqrt(b^2 - a*c))/a on double images
 // of the coefficients; a negative discriminant counts as zero. Nothing
 // certifies its accuracy. Instantiated for ZELExpDynamic and ZELExpInterval.
 template <class T>
-ZELEXP_QUADRATIC_API double ToDouble(const ZELExpQuadraticNumber<T>& q);
+ZELEXP_QUADRATIC_TEMPLATE_API double ToDouble(const ZELExpQuadraticNumber<T>& q);
 
 // The exact kind: the closed form on double images of the coefficients (each
 // read as mantissa * 2^exponent and all divided by one power of two) gives an
@@ -94,6 +94,31 @@ ZELEXP_QUADRATIC_API double ToDouble(const ZELExpQuadraticNumber<T>& q);
 // after the value being compared has been released. Not a template: there is
 // no ToDouble<ZELExpFloatRingExtensionTS>.
 ZELEXP_QUADRATIC_API double ToDouble(const ZELExpQuadraticNumber<ZELExpFloatRingExtensionTS>& q);
+
+#if defined(_WIN32)
+// The instantiations the module defines and exports, declared one by one so
+// that a caller imports exactly these (see ZELExpQuadraticNumberExport.h).
+#  define ZELEXP_DECLARE_EXPORTED_PREDICATES(T)                                                                \
+    extern template ZELEXP_QUADRATIC_API const ZELExpSign_t ZELExpCompareNumbers<T>(                         \
+        const ZELExpRationalNumber<T>&, const ZELExpRationalNumber<T>&);                                    \
+    extern template ZELEXP_QUADRATIC_API const ZELExpSign_t ZELExpCompareNumbers<T>(                         \
+        const ZELExpRationalNumber<T>&, const T&);                                                          \
+    extern template ZELEXP_QUADRATIC_API const ZELExpSign_t ZELExpCompareNumbers<T>(                         \
+        const ZELExpQuadraticNumber<T>&, const T&);                                                         \
+    extern template ZELEXP_QUADRATIC_API const ZELExpSign_t ZELExpCompareNumbers<T>(                         \
+        const ZELExpQuadraticNumber<T>&, const ZELExpRationalNumber<T>&);                                   \
+    extern template ZELEXP_QUADRATIC_API const ZELExpSign_t ZELExpCompareNumbers<T>(                         \
+        const ZELExpQuadraticNumber<T>&, const ZELExpQuadraticNumber<T>&);                                  \
+    extern template ZELEXP_QUADRATIC_API ZELExpSign_t SignOf<T>(const ZELExpQuadraticNumber<T>&);             \
+    extern template ZELEXP_QUADRATIC_API ZELExpQuadraticNumber<T> MultiplyByScalar<T>(                       \
+        const ZELExpQuadraticNumber<T>&, const T&, ZELExpSign_t);
+ZELEXP_DECLARE_EXPORTED_PREDICATES(ZELExpDynamic)
+ZELEXP_DECLARE_EXPORTED_PREDICATES(ZELExpInterval)
+ZELEXP_DECLARE_EXPORTED_PREDICATES(ZELExpFloatRingExtensionTS)
+#  undef ZELEXP_DECLARE_EXPORTED_PREDICATES
+extern template ZELEXP_QUADRATIC_API double ToDouble<ZELExpDynamic>(const ZELExpQuadraticNumber<ZELExpDynamic>&);
+extern template ZELEXP_QUADRATIC_API double ToDouble<ZELExpInterval>(const ZELExpQuadraticNumber<ZELExpInterval>&);
+#endif
 
 // The module marker: returns 1 and does nothing else.
 extern "C" ZELEXP_QUADRATIC_API int VORTANE_PLIM2_INTERNAL_ZELExpQuadraticNumber();

@@ -9,22 +9,28 @@
 #include "convert/ClosedForm.h"
 #include "numbers/MultiplyByScalar.h"
 
-#define ZELEXP_INSTANTIATE_PREDICATES(T)                                                                 \
-    template const ZELExpSign_t ZELExpCompareNumbers<T>(const ZELExpRationalNumber<T>&,                \
-                                                         const ZELExpRationalNumber<T>&);               \
-    template const ZELExpSign_t ZELExpCompareNumbers<T>(const ZELExpRationalNumber<T>&, const T&);     \
-    template const ZELExpSign_t ZELExpCompareNumbers<T>(const ZELExpQuadraticNumber<T>&, const T&);    \
-    template const ZELExpSign_t ZELExpCompareNumbers<T>(const ZELExpQuadraticNumber<T>&,               \
-                                                         const ZELExpRationalNumber<T>&);               \
-    template const ZELExpSign_t ZELExpCompareNumbers<T>(const ZELExpQuadraticNumber<T>&,               \
-                                                         const ZELExpQuadraticNumber<T>&);              \
-    template ZELExpSign_t SignOf<T>(const ZELExpQuadraticNumber<T>&);                                   \
-    template ZELExpQuadraticNumber<T> MultiplyByScalar<T>(const ZELExpQuadraticNumber<T>&, const T&,    \
-                                                          ZELExpSign_t);
+// ZELEXP_QUADRATIC_INSTANTIATION_API: dllexport on Windows, where MSVC and
+// clang-cl take it from the definition; empty elsewhere.
+#define ZELEXP_INSTANTIATE_PREDICATES(T)                                                              \
+    template ZELEXP_QUADRATIC_INSTANTIATION_API const ZELExpSign_t ZELExpCompareNumbers<T>(         \
+        const ZELExpRationalNumber<T>&, const ZELExpRationalNumber<T>&);                             \
+    template ZELEXP_QUADRATIC_INSTANTIATION_API const ZELExpSign_t ZELExpCompareNumbers<T>(         \
+        const ZELExpRationalNumber<T>&, const T&);                                                   \
+    template ZELEXP_QUADRATIC_INSTANTIATION_API const ZELExpSign_t ZELExpCompareNumbers<T>(         \
+        const ZELExpQuadraticNumber<T>&, const T&);                                                  \
+    template ZELEXP_QUADRATIC_INSTANTIATION_API const ZELExpSign_t ZELExpCompareNumbers<T>(         \
+        const ZELExpQuadraticNumber<T>&, const ZELExpRationalNumber<T>&);                            \
+    template ZELEXP_QUADRATIC_INSTANTIATION_API const ZELExpSign_t ZELExpCompareNumbers<T>(         \
+        const ZELExpQuadraticNumber<T>&, const ZELExpQuadraticNumber<T>&);                           \
+    template ZELEXP_QUADRATIC_INSTANTIATION_API ZELExpSign_t SignOf<T>(const ZELExpQuadraticNumber<T>&); \
+    template ZELEXP_QUADRATIC_INSTANTIATION_API ZELExpQuadraticNumber<T> MultiplyByScalar<T>(       \
+        const ZELExpQuadraticNumber<T>&, const T&, ZELExpSign_t);
 
 ZELEXP_INSTANTIATE_PREDICATES(ZELExpDynamic)
 ZELEXP_INSTANTIATE_PREDICATES(ZELExpInterval)
 ZELEXP_INSTANTIATE_PREDICATES(ZELExpFloatRingExtensionTS)
 
-template double ToDouble<ZELExpDynamic>(const ZELExpQuadraticNumber<ZELExpDynamic>&);
-template double ToDouble<ZELExpInterval>(const ZELExpQuadraticNumber<ZELExpInterval>&);
+template ZELEXP_QUADRATIC_INSTANTIATION_API double ToDouble<ZELExpDynamic>(
+    const ZELExpQuadraticNumber<ZELExpDynamic>&);
+template ZELEXP_QUADRATIC_INSTANTIATION_API double ToDouble<ZELExpInterval>(
+    const ZELExpQuadraticNumber<ZELExpInterval>&);

@@ -674,7 +674,20 @@ TEST(ExactNearestDouble, ProductsRoundLikeTheFpuIncludingUnderflowAndOverflow) {
     }
 }
 
+// The reference fused multiply-add. MinGW-w64's fma() is a software routine
+// that is not correctly rounded (for example fma(-0x1.70379af2721ecp-3,
+// 0x1.4370ee790d5b5p-8, 0x1.d13897d552e9p-11) comes out 1024 units off in
+// the last place), so there the CPU's instruction is the reference.
+#if defined(__MINGW32__)
+__attribute__((target("fma"))) double ReferenceFma(double a, double b, double c) { return __builtin_fma(a, b, c); }
+bool HaveReferenceFma() { return __builtin_cpu_supports("fma"); }
+#else
+double ReferenceFma(double a, double b, double c) { return std::fma(a, b, c); }
+bool HaveReferenceFma() { return true; }
+#endif
+
 TEST(ExactNearestDouble, FusedProductsRoundLikeFma) {
+    if (!HaveReferenceFma()) GTEST_SKIP() << "no correctly rounded fma to compare with on this machine";
     Sampler s(9);
     for (int i = 0; i < 200000; ++i) {
         double a, b, c;
@@ -708,7 +721,7 @@ TEST(ExactNearestDouble, FusedProductsRoundLikeFma) {
             }
         }
         const Exact r = Exact(a) * Exact(b) + Exact(c);
-        ASSERT_TRUE(RoundsLikeFpu(r, std::fma(a, b, c))) << "fma(" << Hex(a) << ", " << Hex(b) << ", " << Hex(c) << ")";
+        ASSERT_TRUE(RoundsLikeFpu(r, ReferenceFma(a, b, c))) << "fma(" << Hex(a) << ", " << Hex(b) << ", " << Hex(c) << ")";
     }
 }
 

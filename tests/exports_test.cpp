@@ -1,9 +1,20 @@
-// The module's exports: its dynamic symbol table, read with nm and demangled,
-// must hold exactly the marker and the predicates' instantiations for the
-// three arithmetic kinds, and nothing else.
+// The module's exports: its dynamic symbol table (read with nm on ELF
+// systems, from the loaded DLL's export directory on Windows), demangled, must
+// hold exactly the marker and the predicates' instantiations for the three
+// arithmetic kinds, and nothing else.
 
 #include <cxxabi.h>
 #include <gtest/gtest.h>
+
+#if defined(_WIN32)
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#include <windows.h>
+#endif
 
 #include <cstdio>
 #include <cstdlib>
@@ -30,6 +41,56 @@ std::string Demangle(const std::string& mangled) {
     return status == 0 && text ? std::string(text.get()) : mangled;
 }
 
+#if defined(_WIN32)
+bool HaveNm() { return true; }  // the export directory is read in process
+
+// The section of the mapped image that holds the address `rva`, or null.
+const IMAGE_SECTION_HEADER* SectionOf(const IMAGE_NT_HEADERS* headers, DWORD rva) {
+    const IMAGE_SECTION_HEADER* section = IMAGE_FIRST_SECTION(headers);
+    for (WORD i = 0; i < headers->FileHeader.NumberOfSections; ++i, ++section) {
+        const DWORD size = section->Misc.VirtualSize != 0 ? section->Misc.VirtualSize : section->SizeOfRawData;
+        if (rva >= section->VirtualAddress && rva - section->VirtualAddress < size) return section;
+    }
+    return nullptr;
+}
+
+// The named exports of the loaded module DLL (the one holding the marker),
+// typed like nm: T for an address in an executable section, D for other data,
+// and I for a forwarder to another DLL. `path` only names it in messages.
+std::vector<Symbol> DefinedDynamicSymbols(const std::string& path, bool& ok) {
+    std::vector<Symbol> symbols;
+    HMODULE module = nullptr;
+    ok = GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+                            reinterpret_cast<LPCSTR>(&VORTANE_PLIM2_INTERNAL_ZELExpQuadraticNumber), &module) != 0;
+    if (!ok) {
+        ADD_FAILURE() << "the DLL holding the marker is not loaded (" << path << ")";
+        return symbols;
+    }
+    const auto* base = reinterpret_cast<const unsigned char*>(module);
+    const auto* dos = reinterpret_cast<const IMAGE_DOS_HEADER*>(base);
+    const auto* headers = reinterpret_cast<const IMAGE_NT_HEADERS*>(base + dos->e_lfanew);
+    const IMAGE_DATA_DIRECTORY& directory = headers->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_EXPORT];
+    ok = dos->e_magic == IMAGE_DOS_SIGNATURE && headers->Signature == IMAGE_NT_SIGNATURE &&
+         directory.VirtualAddress != 0;
+    if (!ok) return symbols;
+    const auto* exports = reinterpret_cast<const IMAGE_EXPORT_DIRECTORY*>(base + directory.VirtualAddress);
+    const auto* names = reinterpret_cast<const DWORD*>(base + exports->AddressOfNames);
+    const auto* ordinals = reinterpret_cast<const WORD*>(base + exports->AddressOfNameOrdinals);
+    const auto* functions = reinterpret_cast<const DWORD*>(base + exports->AddressOfFunctions);
+    for (DWORD i = 0; i < exports->NumberOfNames; ++i) {
+        const std::string mangled = reinterpret_cast<const char*>(base + names[i]);
+        const DWORD rva = functions[ordinals[i]];
+        char type = 'D';
+        if (rva >= directory.VirtualAddress && rva - directory.VirtualAddress < directory.Size) {
+            type = 'I';
+        } else if (const IMAGE_SECTION_HEADER* section = SectionOf(headers, rva)) {
+            if (section->Characteristics & IMAGE_SCN_MEM_EXECUTE) type = 'T';
+        }
+        symbols.push_back(Symbol{type, mangled, Demangle(mangled)});
+    }
+    return symbols;
+}
+#else
 bool HaveNm() { return std::system("command -v nm > /dev/null 2>&1") == 0; }
 
 // The defined dynamic symbols of the shared library at `path`.
@@ -62,6 +123,9 @@ std::vector<Symbol> DefinedDynamicSymbols(const std::string& path, bool& ok) {
     return symbols;
 }
 
+#endif
+
+// 'i' is an ELF indirect function; a Windows forwarder ('I') is not code here.
 bool IsCode(char type) { return type == 'T' || type == 't' || type == 'W' || type == 'w' || type == 'i'; }
 
 std::set<std::string> ExpectedFunctions() {
@@ -132,5 +196,22 @@ TEST(ModuleExports, NoTemplateConversionForTheExactKind) {
     for (const Symbol& s : symbols)
         EXPECT_EQ(s.name.find("ToDouble<ZELExpFloatRingExtensionTS>"), std::string::npos) << s.name;
 }
+
+#if defined(_WIN32)
+// Callers load the module by its plain name.
+TEST(ModuleExports, DllCarriesItsPlainName) {
+    HMODULE module = nullptr;
+    ASSERT_NE(GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+                                 reinterpret_cast<LPCSTR>(&VORTANE_PLIM2_INTERNAL_ZELExpQuadraticNumber), &module),
+              0);
+    char path[MAX_PATH] = {};
+    ASSERT_GT(GetModuleFileNameA(module, path, MAX_PATH), 0u);
+    std::string name = path;
+    name = name.substr(name.find_last_of("\\/") + 1);
+    EXPECT_EQ(name, "ZELExpQuadraticNumber.dll");
+    EXPECT_EQ(GetModuleHandleA("ZELExpIntervalArithmetic.dll") != nullptr, true);
+    EXPECT_EQ(GetModuleHandleA("ZELExpExactArithmetic.dll") != nullptr, true);
+}
+#endif
 
 }  // namespace

@@ -10,12 +10,24 @@
 
 #include <gtest/gtest.h>
 
+#if defined(_WIN32)
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#include <windows.h>
+#include <process.h>
+#else
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -25,7 +37,9 @@
 
 #include <ZELExpVersion.h>
 
+#if !defined(_WIN32)
 extern char** environ;
+#endif
 
 namespace {
 
@@ -41,6 +55,19 @@ struct ToolRun {
 class TempFile {
 public:
     explicit TempFile(const std::string& contents = "") {
+#if defined(_WIN32)
+        // Named from the process id and a counter; the test runs one thread.
+        static unsigned counter = 0;
+        const std::string path = testing::TempDir() + "zelexp_tool_" + std::to_string(_getpid()) + "_" +
+                                 std::to_string(++counter) + ".txt";
+        std::ofstream file(path, std::ios::binary | std::ios::trunc);
+        if (!file) {
+            ADD_FAILURE() << "cannot create " << path;
+            return;
+        }
+        path_ = path;
+        file << contents;
+#else
         std::string pattern = testing::TempDir() + "zelexp_tool_XXXXXX";
         std::vector<char> buffer(pattern.begin(), pattern.end());
         buffer.push_back('\0');
@@ -57,17 +84,24 @@ public:
             written += static_cast<std::size_t>(n);
         }
         close(fd);
+#endif
     }
     ~TempFile() {
-        if (!path_.empty()) unlink(path_.c_str());
+        if (!path_.empty()) std::remove(path_.c_str());
     }
     TempFile(const TempFile&) = delete;
     TempFile& operator=(const TempFile&) = delete;
 
     const std::string& Path() const { return path_; }
 
+    // The tool writes its output in text mode; on Windows its lines end in
+    // "\r\n", which reading in text mode turns back into "\n".
     std::string Contents() const {
+#if defined(_WIN32)
+        std::ifstream file(path_);
+#else
         std::ifstream file(path_, std::ios::binary);
+#endif
         std::ostringstream text;
         text << file.rdbuf();
         return text.str();
@@ -77,10 +111,76 @@ private:
     std::string path_;
 };
 
+#if defined(_WIN32)
+// One argument as the child's C runtime splits its command line back into
+// argv: quoted when empty or holding blanks or quotes, a quote escaped with a
+// backslash, and backslashes doubled only where they precede a quote.
+std::string QuoteArgument(const std::string& argument) {
+    if (!argument.empty() && argument.find_first_of(" \t\"") == std::string::npos) return argument;
+    std::string quoted = "\"";
+    std::size_t backslashes = 0;
+    for (const char c : argument) {
+        if (c == '\\') {
+            ++backslashes;
+            continue;
+        }
+        quoted.append(c == '"' ? 2 * backslashes + 1 : backslashes, '\\');
+        backslashes = 0;
+        quoted += c;
+    }
+    quoted.append(2 * backslashes, '\\');
+    return quoted + "\"";
+}
+
+// A handle the child inherits, on the file at `path`.
+HANDLE OpenInherited(const std::string& path, DWORD access, DWORD disposition) {
+    SECURITY_ATTRIBUTES attributes{};
+    attributes.nLength = sizeof attributes;
+    attributes.bInheritHandle = TRUE;
+    return CreateFileA(path.c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, &attributes,
+                       disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
+}
+#endif
+
 // Runs the tool with the given arguments, its standard input read from a file
 // that holds `input`.
 ToolRun RunTool(const std::vector<std::string>& arguments, const std::string& input = "") {
     TempFile in(input), out, err;
+    ToolRun run;
+#if defined(_WIN32)
+    std::string commandLine = QuoteArgument(kToolPath);
+    for (const std::string& argument : arguments) commandLine += " " + QuoteArgument(argument);
+    std::vector<char> line(commandLine.begin(), commandLine.end());
+    line.push_back('\0');
+
+    const HANDLE handles[3] = {OpenInherited(in.Path(), GENERIC_READ, OPEN_EXISTING),
+                               OpenInherited(out.Path(), GENERIC_WRITE, TRUNCATE_EXISTING),
+                               OpenInherited(err.Path(), GENERIC_WRITE, TRUNCATE_EXISTING)};
+    STARTUPINFOA startup{};
+    startup.cb = sizeof startup;
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdInput = handles[0];
+    startup.hStdOutput = handles[1];
+    startup.hStdError = handles[2];
+    PROCESS_INFORMATION process{};
+    const bool opened = handles[0] != INVALID_HANDLE_VALUE && handles[1] != INVALID_HANDLE_VALUE &&
+                        handles[2] != INVALID_HANDLE_VALUE;
+    const bool created = opened && CreateProcessA(kToolPath, line.data(), nullptr, nullptr, TRUE, 0, nullptr,
+                                                  nullptr, &startup, &process);
+    const DWORD error = GetLastError();
+    for (const HANDLE handle : handles)
+        if (handle != INVALID_HANDLE_VALUE) CloseHandle(handle);
+    if (!created) {
+        ADD_FAILURE() << (opened ? "CreateProcess " : "opening the redirections for ") << kToolPath
+                      << ": error " << error;
+        return run;
+    }
+    WaitForSingleObject(process.hProcess, INFINITE);
+    DWORD code = 0;
+    if (GetExitCodeProcess(process.hProcess, &code)) run.status = static_cast<int>(code);
+    CloseHandle(process.hThread);
+    CloseHandle(process.hProcess);
+#else
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 0, in.Path().c_str(), O_RDONLY, 0);
@@ -94,7 +194,6 @@ ToolRun RunTool(const std::vector<std::string>& arguments, const std::string& in
     for (std::string& word : words) argv.push_back(&word[0]);
     argv.push_back(nullptr);
 
-    ToolRun run;
     pid_t pid = 0;
     const int spawned = posix_spawn(&pid, kToolPath, &actions, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
@@ -106,6 +205,7 @@ ToolRun RunTool(const std::vector<std::string>& arguments, const std::string& in
     while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
     }
     if (WIFEXITED(status)) run.status = WEXITSTATUS(status);
+#endif
     run.out = out.Contents();
     run.err = err.Contents();
     return run;
@@ -540,9 +640,11 @@ TEST_F(ZelexpTool, BatchErrorsNameTheirLineAndALeadingByteOrderMarkIsSkipped) {
     }
 }
 
-// A huge operand is quoted cut short, with its length, not in full.
+// A huge operand is quoted cut short, with its length, not in full. On the
+// command line it stays within what every system passes to a program (Windows
+// takes 32767 characters); a batch line has no such limit.
 TEST_F(ZelexpTool, MessagesCutLongOperands) {
-    const std::string digits(100000, '7');
+    const std::string digits(2000, '7');
     const std::string operand = "1:" + digits + "x:3:lower";
     const ToolRun single = RunTool({"compare", operand, "1"});
     EXPECT_EQ(single.status, 2);
@@ -553,7 +655,8 @@ TEST_F(ZelexpTool, MessagesCutLongOperands) {
               std::string::npos)
         << single.err.substr(0, 600);
 
-    const ToolRun batch = RunTool({"batch"}, "compare " + operand + " 1\nfrobnicate" + digits + "\n");
+    const std::string many(100000, '7');
+    const ToolRun batch = RunTool({"batch"}, "compare 1:" + many + "x:3:lower 1\nfrobnicate" + many + "\n");
     const std::vector<std::string> lines = Lines(batch.out);
     ASSERT_EQ(lines.size(), 2u);
     for (const std::string& line : lines) EXPECT_LT(line.size(), 600u) << line.substr(0, 600);

@@ -151,7 +151,15 @@ inline double ZELExpInterval::SumError(double a, double b, double s) {
 
 inline double ZELExpInterval::ProductError(double x, double y, double p) {
 #if defined(FP_FAST_FMA) || defined(__FMA__)
+    // The instruction, never a library call: MinGW-w64's fma() is a software
+    // routine that is not correctly rounded, and GCC calls it rather than
+    // emitting the instruction when not optimising. A wrong error term here
+    // would round an end inward.
+#  if defined(__GNUC__) || defined(__clang__)
+    return __builtin_fma(x, y, -p);
+#  else
     return std::fma(x, y, -p);
+#  endif
 #else
     // Dekker's TwoProduct with Veltkamp's splitting into 26-bit halves. A split
     // or a partial product that overflows leaves an infinity or a NaN here,

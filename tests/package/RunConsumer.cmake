@@ -1,15 +1,22 @@
 # The installed package as callers see it, one step per CTest test:
-#   cmake -DSTEP=... -DBUILD_DIR=... -DSOURCE_DIR=... -DWORK_DIR=... [-DCXX=...] -P RunConsumer.cmake
-# STEP install     installs the build tree into WORK_DIR/prefix (the others' fixture)
-# STEP find        a CMake project that asks for C++14 finds the package, builds and runs
+#   cmake -DSTEP=... -DBUILD_DIR=... -DSOURCE_DIR=... -DWORK_DIR=... -DCXX=...
+#         -DGMP_INCLUDE_DIR=... -DGMP_LIBRARY=...
+#         [-DTOOLCHAIN_FILE=... -DWIN_PREFIX=... -DEMULATOR=...] -P RunConsumer.cmake
+# STEP install     installs the build tree into WORK_DIR/prefix, and GMP's header
+#                  and library into a prefix of their own (the others' fixture)
+# STEP find        a CMake project that asks for C++14 finds the package, which
+#                  must find that GMP and hand it on through ZELExp::GMP; built, run
 # STEP examples    examples/ built against the package as a caller's project, each run
 # STEP pkgconfig   callers of the module and of the cascade compiled and linked with
 #                  pkg-config's flags alone, and run
 # STEP headers     every installed header compiles on its own, warnings as errors
 # STEP version     the installed zelexp --version and pkg-config agree with ZELExpVersion.h
 # STEP subproject  the source tree added with add_subdirectory builds its libraries only
-# A step that cannot run here (no pkg-config, no tool in this build) exits with 77.
+# The bracketed options are for a cross build: the callers' projects use the
+# same toolchain file, and programs run through the emulator. A step that
+# cannot run here (no pkg-config, a cross build, no tool) exits with 77.
 set(prefix "${WORK_DIR}/prefix")
+set(gmp_prefix "${WORK_DIR}/gmp")
 
 function(run)
   execute_process(COMMAND ${ARGN} RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
@@ -25,25 +32,57 @@ function(skip why)
   cmake_language(EXIT 77)
 endfunction()
 
-# A project configured against the installed package as a C++14 caller would,
-# built, and each named program run.
+# Runs a program the build made, through the emulator in a cross build, with
+# the package's DLLs beside it there. Its output goes through a file: a
+# background process the emulator starts would hold a pipe open, and
+# execute_process would wait for it. Sets run_output, without "\r".
+function(run_program program)
+  set(command "${program}")
+  if(TOOLCHAIN_FILE)
+    get_filename_component(dir "${program}" DIRECTORY)
+    file(GLOB dlls "${prefix}/bin/*.dll")
+    file(COPY ${dlls} DESTINATION "${dir}")
+    set(command ${EMULATOR} "${program}.exe")
+  endif()
+  execute_process(COMMAND ${command} ${ARGN} RESULT_VARIABLE rc OUTPUT_FILE "${program}.out")
+  file(READ "${program}.out" out)
+  string(REPLACE "\r" "" out "${out}")
+  message("${program}: ${out}")
+  if(rc)
+    message(FATAL_ERROR "${program} failed (${rc})")
+  endif()
+  set(run_output "${out}" PARENT_SCOPE)
+endfunction()
+
+# The options that point a caller's CMake project at the package, at the GMP
+# copy, and in a cross build at the toolchain.
+set(package_options -DZELExpQuadraticNumber_DIR=${prefix}/lib/cmake/ZELExpQuadraticNumber -DGMP_ROOT=${gmp_prefix})
+if(TOOLCHAIN_FILE)
+  # The toolchain's find root would re-root a prefix path; the GMP copy is
+  # searched first, then the cross-built dependencies.
+  list(APPEND package_options -C "${WORK_DIR}/cross.cmake" -DCMAKE_TOOLCHAIN_FILE=${TOOLCHAIN_FILE})
+endif()
+
+# A project configured against the installed package as a C++14 caller would
+# (with the caller's ${extra_options} too), built, and each named program run.
 function(build_against_package source build)
   file(REMOVE_RECURSE "${build}")
-  run(${CMAKE_COMMAND} -S "${source}" -B "${build}" -DCMAKE_PREFIX_PATH=${prefix}
+  run(${CMAKE_COMMAND} -S "${source}" -B "${build}" ${package_options} ${extra_options}
       -DCMAKE_CXX_STANDARD=14 -DCMAKE_CXX_EXTENSIONS=OFF)
   run(${CMAKE_COMMAND} --build "${build}")
   foreach(program ${ARGN})
-    run("${build}/${program}")
-    message("${program}: ${run_output}")
+    run_program("${build}/${program}")
   endforeach()
 endfunction()
 
 function(find_pkg_config)
+  if(TOOLCHAIN_FILE)
+    skip("a cross build: pkg-config's flags are for this machine")
+  endif()
   find_program(PKG_CONFIG_EXECUTABLE NAMES pkg-config pkgconf)
   if(NOT PKG_CONFIG_EXECUTABLE)
     skip("pkg-config is not installed")
   endif()
-  set(ENV{PKG_CONFIG_PATH} "${prefix}/lib/pkgconfig")
   file(GLOB pc_dirs "${prefix}/lib*/pkgconfig" "${prefix}/lib/*/pkgconfig")
   string(REPLACE ";" ":" pc_path "${pc_dirs}")
   set(ENV{PKG_CONFIG_PATH} "${pc_path}")
@@ -53,6 +92,11 @@ endfunction()
 if(STEP STREQUAL "install")
   file(REMOVE_RECURSE "${WORK_DIR}")
   run(${CMAKE_COMMAND} --install "${BUILD_DIR}" --prefix "${prefix}")
+  file(COPY "${GMP_INCLUDE_DIR}/gmp.h" DESTINATION "${gmp_prefix}/include")
+  file(COPY "${GMP_LIBRARY}" DESTINATION "${gmp_prefix}/lib" FOLLOW_SYMLINK_CHAIN)
+  if(TOOLCHAIN_FILE)
+    file(WRITE "${WORK_DIR}/cross.cmake" "set(ZELEXP_WIN_PREFIX \"${gmp_prefix};${WIN_PREFIX}\" CACHE PATH \"\")\n")
+  endif()
   # The include root holds the project's folder only.
   file(GLOB include_root RELATIVE "${prefix}/include" "${prefix}/include/*")
   if(NOT include_root STREQUAL "ZELExp")
@@ -63,6 +107,7 @@ if(STEP STREQUAL "install")
     message(FATAL_ERROR "the licence is not installed under share/doc")
   endif()
 elseif(STEP STREQUAL "find")
+  set(extra_options -DEXPECTED_GMP_INCLUDE_DIR=${gmp_prefix}/include)
   build_against_package("${SOURCE_DIR}/tests/package/consumer" "${WORK_DIR}/consumer" consumer)
 elseif(STEP STREQUAL "examples")
   build_against_package("${SOURCE_DIR}/examples" "${WORK_DIR}/examples" kinds_by_hand cascade_sort nearest_double)
@@ -78,24 +123,24 @@ elseif(STEP STREQUAL "pkgconfig")
   foreach(source tests/package/consumer/main.cpp examples/nearest_double.cpp)
     get_filename_component(name "${source}" NAME_WE)
     run(${CXX} -std=c++17 "${SOURCE_DIR}/${source}" ${flags} "-Wl,-rpath,${libdir}" -o "${WORK_DIR}/pkgconfig/${name}")
-    run("${WORK_DIR}/pkgconfig/${name}")
+    run_program("${WORK_DIR}/pkgconfig/${name}")
   endforeach()
 elseif(STEP STREQUAL "headers")
   file(GLOB_RECURSE headers RELATIVE "${prefix}/include/ZELExp" "${prefix}/include/ZELExp/*.h")
   foreach(header ${headers})
     file(WRITE "${WORK_DIR}/headers/check.cpp" "#include <${header}>\n")
     run(${CXX} -std=c++17 -Wall -Wextra -Wpedantic -Werror -fsyntax-only "-I${prefix}/include/ZELExp"
-        "${WORK_DIR}/headers/check.cpp")
+        -isystem "${GMP_INCLUDE_DIR}" "${WORK_DIR}/headers/check.cpp")
   endforeach()
   list(LENGTH headers count)
   message("${count} headers compile on their own")
 elseif(STEP STREQUAL "version")
   file(STRINGS "${prefix}/include/ZELExp/ZELExpVersion.h" line REGEX "#define ZELEXP_VERSION_STRING ")
   string(REGEX REPLACE ".*\"(.*)\".*" "\\1" version "${line}")
-  if(NOT EXISTS "${prefix}/bin/zelexp")
+  if(NOT EXISTS "${prefix}/bin/zelexp" AND NOT EXISTS "${prefix}/bin/zelexp.exe")
     skip("the zelexp tool is not part of this build")
   endif()
-  run("${prefix}/bin/zelexp" --version)
+  run_program("${prefix}/bin/zelexp" --version)
   if(NOT run_output STREQUAL "zelexp ${version}\n")
     message(FATAL_ERROR "zelexp --version printed '${run_output}', ZELEXP_VERSION_STRING is '${version}'")
   endif()
@@ -106,11 +151,14 @@ elseif(STEP STREQUAL "version")
     message(FATAL_ERROR "pkg-config says version '${pc_version}', ZELEXP_VERSION_STRING is '${version}'")
   endif()
 elseif(STEP STREQUAL "subproject")
+  if(TOOLCHAIN_FILE)
+    skip("a cross build: the subproject check configures for this machine")
+  endif()
   file(REMOVE_RECURSE "${WORK_DIR}")
   run(${CMAKE_COMMAND} -S "${SOURCE_DIR}/tests/package/subproject" -B "${WORK_DIR}"
       -DZELEXP_SOURCE_DIR=${SOURCE_DIR})
   run(${CMAKE_COMMAND} --build "${WORK_DIR}" -j 4)
-  run("${WORK_DIR}/parent")
+  run_program("${WORK_DIR}/parent")
 else()
   message(FATAL_ERROR "unknown STEP '${STEP}'")
 endif()

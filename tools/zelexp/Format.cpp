@@ -28,6 +28,7 @@ std::string Field(const Outcome& outcome, std::size_t kind, bool words) {
 
 std::string FormatDouble(double value) {
     if (std::isnan(value)) return "nan";
+    if (std::isinf(value)) return value > 0 ? "inf" : "-inf";  // the same on every C library
     char buffer[64];
     std::snprintf(buffer, sizeof buffer, "%.17g", value);
     return buffer;

@@ -26,7 +26,8 @@
 
 namespace zelexp {
 
-// %.17g, which reads back to the same double; every NaN is written nan.
+// %.17g, which reads back to the same double; every NaN is written nan and the
+// infinities inf and -inf.
 std::string FormatDouble(double value);
 
 // "a b c lower" or "a b c upper".

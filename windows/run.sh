@@ -1,0 +1,112 @@
+#!/usr/bin/env bash
+# Cross-builds the libraries, the zelexp tool and the tests for 64-bit Windows
+# with MinGW-w64 and runs the whole suite under Wine with CTest, headless.
+#   bash windows/run.sh BUILD_DIR JOBS
+# BUILD_DIR/deps caches GMP (a DLL built from Debian's source package) and
+# GoogleTest for MinGW, so a second run only rebuilds the project.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+SOURCE_DIR=$PWD
+WORK=$(mkdir -p "$1" && cd "$1" && pwd)
+JOBS=$2
+DEPS=$WORK/deps
+TRIPLE=x86_64-w64-mingw32
+TOOLCHAIN=$SOURCE_DIR/cmake/mingw-w64-x86_64.cmake
+PACKAGES=(g++-mingw-w64-x86-64-posix wine wine64 m4 make dpkg-dev cmake googletest)
+
+as_root() { if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi; }
+
+install_missing() {
+  local missing=() p
+  for p in "${PACKAGES[@]}"; do
+    dpkg -s "$p" >/dev/null 2>&1 || missing+=("$p")
+  done
+  [ ${#missing[@]} -eq 0 ] && return 0
+  echo "Installing: ${missing[*]}"
+  as_root apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive as_root apt-get install -y -qq --no-install-recommends "${missing[@]}"
+}
+
+# Debian's gmp source package, fetched through an apt configuration of our own
+# (the system's entries as deb-src, lists in a scratch folder): the system's
+# sources and lists are left as they are.
+fetch_gmp_source() {
+  local dir=$1 apt=$1/apt
+  mkdir -p "$apt/sources" "$apt/lists/partial"
+  local f
+  for f in /etc/apt/sources.list.d/*.sources; do
+    [ -e "$f" ] && sed 's/^Types:.*/Types: deb-src/' "$f" > "$apt/sources/$(basename "$f")"
+  done
+  if [ -s /etc/apt/sources.list ]; then
+    sed -n 's/^deb \(.*\)/deb-src \1/p' /etc/apt/sources.list > "$apt/sources/list.list"
+  fi
+  local opts=(-o "Dir::Etc::SourceList=/dev/null" -o "Dir::Etc::SourceParts=$apt/sources"
+              -o "Dir::State::Lists=$apt/lists" -o "Dir::Cache::pkgcache=" -o "Dir::Cache::srcpkgcache=")
+  # As root, apt downloads as its _apt user, which cannot write here.
+  [ "$(id -u)" -ne 0 ] || opts+=(-o "APT::Sandbox::User=root")
+  apt-get "${opts[@]}" update -qq
+  (cd "$dir" && apt-get "${opts[@]}" source --download-only -qq gmp)
+  rm -rf "$dir/gmp-src"
+  dpkg-source -x "$dir"/gmp_*.dsc "$dir/gmp-src" >/dev/null 2>&1
+}
+
+# GMP as a DLL (libgmp-10.dll): with a static GMP every test executable would
+# carry its own copy, and the allocation hooks of the fault-injection tests
+# would not reach the one inside the exact library.
+build_gmp() {
+  [ -f "$DEPS/bin/libgmp-10.dll" ] && [ -f "$DEPS/lib/libgmp.dll.a" ] && return 0
+  echo "Building GMP for $TRIPLE into $DEPS"
+  local dir=$WORK/gmp
+  rm -rf "$dir" && mkdir -p "$dir"
+  fetch_gmp_source "$dir"
+  # Debian's tarball has no doc/ folder, and its patch drops doc/ from
+  # Makefile.am and configure.ac only: drop it from the generated files too.
+  sed -i 's| doc/Makefile tune/Makefile| tune/Makefile|; /"doc\/Makefile") CONFIG_FILES/d' "$dir/gmp-src/configure"
+  sed -i 's|^\(SUBDIRS = .*\) doc$|\1|' "$dir/gmp-src/Makefile.in"
+  mkdir -p "$dir/build"
+  (cd "$dir/build" &&
+   CC=$TRIPLE-gcc-posix "$dir/gmp-src/configure" --host=$TRIPLE --prefix="$DEPS" \
+     --enable-shared --disable-static >"$dir/configure.log" 2>&1 &&
+   make -j "$JOBS" >"$dir/make.log" 2>&1 &&
+   make install >"$dir/install.log" 2>&1) ||
+    { echo "GMP build failed; see $dir/*.log" >&2; exit 1; }
+  rm -rf "$dir"
+}
+
+build_googletest() {
+  [ -f "$DEPS/lib/libgtest.a" ] && [ -f "$DEPS/lib/libgtest_main.a" ] && return 0
+  echo "Building GoogleTest for $TRIPLE into $DEPS"
+  rm -rf "$WORK/googletest"
+  cmake -S /usr/src/googletest -B "$WORK/googletest" -DCMAKE_TOOLCHAIN_FILE="$TOOLCHAIN" \
+    -DCMAKE_BUILD_TYPE=Release -DBUILD_GMOCK=OFF -DCMAKE_INSTALL_PREFIX="$DEPS" >/dev/null
+  cmake --build "$WORK/googletest" -j "$JOBS" >/dev/null
+  cmake --install "$WORK/googletest" >/dev/null
+  rm -rf "$WORK/googletest"
+}
+
+# Wine without a display: its own prefix under the build folder, no debug
+# output, the MinGW runtime DLLs and GMP on its search path. The server and
+# Wine's background services are started first with their output closed, so
+# that none of them holds the pipes of the build or of CTest open.
+start_wine() {
+  export WINEPREFIX=$WORK/wine WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+  unset DISPLAY WAYLAND_DISPLAY
+  local gcc_dir pthread_dir
+  gcc_dir=$(dirname "$(readlink -f "$("$TRIPLE-g++-posix" -print-file-name=libstdc++-6.dll)")")
+  pthread_dir=$(dirname "$(readlink -f "$("$TRIPLE-g++-posix" -print-file-name=libwinpthread-1.dll)")")
+  export WINEPATH="$gcc_dir;$pthread_dir;$DEPS/bin"
+  mkdir -p "$WINEPREFIX"
+  wineserver -p </dev/null >/dev/null 2>&1
+  trap 'wineserver -k >/dev/null 2>&1 || true' EXIT
+  wineboot -i </dev/null >/dev/null 2>&1
+}
+
+install_missing
+mkdir -p "$DEPS"
+build_gmp
+build_googletest
+start_wine
+cmake -S "$SOURCE_DIR" -B "$WORK/project" -DCMAKE_TOOLCHAIN_FILE="$TOOLCHAIN" \
+  -DZELEXP_WIN_PREFIX="$DEPS" -DZELEXP_BUILD_BENCH=OFF -DZELEXP_FUZZ=OFF >/dev/null
+cmake --build "$WORK/project" -j "$JOBS"
+ctest --test-dir "$WORK/project" --output-on-failure -j "$JOBS"
