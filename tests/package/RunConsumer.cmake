@@ -14,7 +14,8 @@
 # STEP subproject  the source tree added with add_subdirectory builds its libraries only
 # The bracketed options are for a cross build: the callers' projects use the
 # same toolchain file, and programs run through the emulator. A step that
-# cannot run here (no pkg-config, a cross build, no tool) exits with 77.
+# cannot run here (no pkg-config, a cross build, no tool) stops with a line
+# that starts with "skipped: ", which CTest reads as a skipped test.
 set(prefix "${WORK_DIR}/prefix")
 set(gmp_prefix "${WORK_DIR}/gmp")
 
@@ -29,7 +30,7 @@ endfunction()
 
 function(skip why)
   message("skipped: ${why}")
-  cmake_language(EXIT 77)
+  message(FATAL_ERROR "not run")
 endfunction()
 
 # Runs a program the build made, through the emulator in a cross build, with
@@ -75,18 +76,23 @@ function(build_against_package source build)
   endforeach()
 endfunction()
 
+# Sets PKG_CONFIG_EXECUTABLE to the pkg-config that sees the installed .pc
+# file, or to empty with the reason in pkg_config_missing.
 function(find_pkg_config)
+  set(PKG_CONFIG_EXECUTABLE "" PARENT_SCOPE)
   if(TOOLCHAIN_FILE)
-    skip("a cross build: pkg-config's flags are for this machine")
+    set(pkg_config_missing "a cross build: pkg-config's flags are for this machine" PARENT_SCOPE)
+    return()
   endif()
-  find_program(PKG_CONFIG_EXECUTABLE NAMES pkg-config pkgconf)
-  if(NOT PKG_CONFIG_EXECUTABLE)
-    skip("pkg-config is not installed")
+  find_program(program NAMES pkg-config pkgconf)
+  if(NOT program)
+    set(pkg_config_missing "pkg-config is not installed" PARENT_SCOPE)
+    return()
   endif()
   file(GLOB pc_dirs "${prefix}/lib*/pkgconfig" "${prefix}/lib/*/pkgconfig")
   string(REPLACE ";" ":" pc_path "${pc_dirs}")
   set(ENV{PKG_CONFIG_PATH} "${pc_path}")
-  set(PKG_CONFIG_EXECUTABLE "${PKG_CONFIG_EXECUTABLE}" PARENT_SCOPE)
+  set(PKG_CONFIG_EXECUTABLE "${program}" PARENT_SCOPE)
 endfunction()
 
 if(STEP STREQUAL "install")
@@ -113,6 +119,9 @@ elseif(STEP STREQUAL "examples")
   build_against_package("${SOURCE_DIR}/examples" "${WORK_DIR}/examples" kinds_by_hand cascade_sort nearest_double)
 elseif(STEP STREQUAL "pkgconfig")
   find_pkg_config()
+  if(NOT PKG_CONFIG_EXECUTABLE)
+    skip("${pkg_config_missing}")
+  endif()
   run(${PKG_CONFIG_EXECUTABLE} --cflags --libs ZELExpQuadraticNumber)
   string(STRIP "${run_output}" flags)
   separate_arguments(flags UNIX_COMMAND "${flags}")
@@ -145,10 +154,14 @@ elseif(STEP STREQUAL "version")
     message(FATAL_ERROR "zelexp --version printed '${run_output}', ZELEXP_VERSION_STRING is '${version}'")
   endif()
   find_pkg_config()
-  run(${PKG_CONFIG_EXECUTABLE} --modversion ZELExpQuadraticNumber)
-  string(STRIP "${run_output}" pc_version)
-  if(NOT pc_version STREQUAL version)
-    message(FATAL_ERROR "pkg-config says version '${pc_version}', ZELEXP_VERSION_STRING is '${version}'")
+  if(PKG_CONFIG_EXECUTABLE)
+    run(${PKG_CONFIG_EXECUTABLE} --modversion ZELExpQuadraticNumber)
+    string(STRIP "${run_output}" pc_version)
+    if(NOT pc_version STREQUAL version)
+      message(FATAL_ERROR "pkg-config says version '${pc_version}', ZELEXP_VERSION_STRING is '${version}'")
+    endif()
+  else()
+    message("pkg-config's version not checked: ${pkg_config_missing}")
   endif()
 elseif(STEP STREQUAL "subproject")
   if(TOOLCHAIN_FILE)
