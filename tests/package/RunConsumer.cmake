@@ -34,14 +34,17 @@ function(skip why)
 endfunction()
 
 # Runs a program the build made, through the emulator in a cross build, with
-# the package's DLLs beside it there. Its output goes through a file: a
+# the DLLs of dll_dir (the package's, unless set) beside it there. Its output goes through a file: a
 # background process the emulator starts would hold a pipe open, and
 # execute_process would wait for it. Sets run_output, without "\r".
 function(run_program program)
   set(command "${program}")
   if(TOOLCHAIN_FILE)
     get_filename_component(dir "${program}" DIRECTORY)
-    file(GLOB dlls "${prefix}/bin/*.dll")
+    if(NOT dll_dir)
+      set(dll_dir "${prefix}/bin")
+    endif()
+    file(GLOB dlls "${dll_dir}/*.dll")
     file(COPY ${dlls} DESTINATION "${dir}")
     set(command ${EMULATOR} "${program}.exe")
   endif()
@@ -164,13 +167,15 @@ elseif(STEP STREQUAL "version")
     message("pkg-config's version not checked: ${pkg_config_missing}")
   endif()
 elseif(STEP STREQUAL "subproject")
-  if(TOOLCHAIN_FILE)
-    skip("a cross build: the subproject check configures for this machine")
-  endif()
   file(REMOVE_RECURSE "${WORK_DIR}")
-  run(${CMAKE_COMMAND} -S "${SOURCE_DIR}/tests/package/subproject" -B "${WORK_DIR}"
-      -DZELEXP_SOURCE_DIR=${SOURCE_DIR})
+  set(options -DZELEXP_SOURCE_DIR=${SOURCE_DIR})
+  if(TOOLCHAIN_FILE)
+    file(WRITE "${WORK_DIR}-cross.cmake" "set(ZELEXP_WIN_PREFIX \"${WIN_PREFIX}\" CACHE PATH \"\")\n")
+    list(APPEND options -C "${WORK_DIR}-cross.cmake" -DCMAKE_TOOLCHAIN_FILE=${TOOLCHAIN_FILE})
+  endif()
+  run(${CMAKE_COMMAND} -S "${SOURCE_DIR}/tests/package/subproject" -B "${WORK_DIR}" ${options})
   run(${CMAKE_COMMAND} --build "${WORK_DIR}" -j 4)
+  set(dll_dir "${WORK_DIR}/bin")  # where the project puts its DLLs
   run_program("${WORK_DIR}/parent")
 else()
   message(FATAL_ERROR "unknown STEP '${STEP}'")
