@@ -24,6 +24,9 @@ install_missing() {
   DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq "${missing[@]}"
 }
 
+# The package test builds a caller from pkg-config's flags alone.
+PACKAGES+=(pkg-config)
+
 configure_and_build() {
   local dir=$1; shift
   cmake -S . -B "$dir" "$@" >/dev/null

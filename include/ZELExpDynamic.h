@@ -30,6 +30,7 @@
 #include <cmath>
 #include <cstdint>
 
+#include "ZELExpArithmeticKind.h"
 #include "ZELExpQuadraticNumberExport.h"
 #include "ZELExpSign.h"
 
@@ -125,5 +126,9 @@ inline ZELExpDynamic operator*(const ZELExpDynamic& x, const ZELExpDynamic& y) {
         magnitude = ZELExpDynamicDetail::kUnderflowMagnitude;
     return ZELExpDynamic(value, magnitude, index);
 }
+
+// One of the three kinds the module is instantiated for.
+template <>
+struct ZELExpIsArithmeticKind<ZELExpDynamic> : std::true_type {};
 
 #endif

@@ -12,6 +12,13 @@
 //   ZELExpQuadraticNumber<T>      one root of a*x^2 - 2*b*x + c, with its
 //                                 preconditions (ZELExpQuadraticNumberRecord.h)
 //   the exported predicates       ZELExpPredicates.h
+//   ZELEXP_VERSION_STRING and its parts   ZELExpVersion.h
+
+// The headers use C++17 (hexadecimal floating literals among others):
+// say so plainly rather than fail inside them.
+#if defined(_MSVC_LANG) ? _MSVC_LANG < 201703L : __cplusplus < 201703L
+#  error "ZELExpQuadraticNumber needs C++17 or later: compile with -std=c++17 (CMake: link the ZELExp:: targets, which ask for it)"
+#endif
 
 #include "ZELExpDynamic.h"
 #include "ZELExpFloatRingExtensionTS.h"
@@ -20,5 +27,6 @@
 #include "ZELExpQuadraticNumberRecord.h"
 #include "ZELExpRationalNumber.h"
 #include "ZELExpSign.h"
+#include "ZELExpVersion.h"
 
 #endif

@@ -1,6 +1,7 @@
 #ifndef ZELEXP_QUADRATIC_NUMBER_RECORD_H
 #define ZELEXP_QUADRATIC_NUMBER_RECORD_H
 
+#include "ZELExpArithmeticKind.h"
 #include "ZELExpQuadraticNumberExport.h"
 
 // One real root of P(x) = a*x^2 - 2*b*x + c.
@@ -23,6 +24,11 @@
 // A plain value: copying copies the coefficients and the link as they are.
 template <class T>
 struct ZELEXP_QUADRATIC_VISIBLE_TYPE ZELExpQuadraticNumber {
+    static_assert(ZELExpIsArithmeticKind<T>::value,
+                  "ZELExpQuadraticNumber<T>: T must be an arithmetic kind (ZELExpDynamic, ZELExpInterval or "
+                  "ZELExpFloatRingExtensionTS); the module holds no predicate for any other type. An "
+                  "instrumented kind opts in by specialising ZELExpIsArithmeticKind (ZELExpArithmeticKind.h).");
+
     T a;
     T b;
     T c;

@@ -14,4 +14,11 @@ enum ZELExpSign_t : int {
     ZELExpSignPositive = 1
 };
 
+// Whether s is a certain sign: -1, 0 or +1. Test this before using a sign as
+// an order; ZELExpSignUnknown is negative as an int, so `s < 0` alone would
+// take an undecided comparison for "less".
+constexpr bool ZELExpIsCertain(ZELExpSign_t s) {
+    return s == ZELExpSignNegative || s == ZELExpSignZero || s == ZELExpSignPositive;
+}
+
 #endif

@@ -30,6 +30,8 @@
 #include <string>
 #include <vector>
 
+#include <ZELExpVersion.h>
+
 #if !defined(_WIN32)
 extern char** environ;
 #endif
@@ -244,6 +246,13 @@ bool LineMatches(const std::string& expected, const std::string& actual) {
     return true;
 }
 
+// The command as typed, for traces: zelexp and the arguments.
+std::string CommandLine(const std::vector<std::string>& arguments) {
+    std::string command = "zelexp";
+    for (const std::string& a : arguments) command += " " + a;
+    return command;
+}
+
 class ZelexpTool : public testing::Test {
 protected:
     void SetUp() override {
@@ -264,6 +273,7 @@ struct StatusCase {
 TEST_F(ZelexpTool, ExitStatusAndMessages) {
     const StatusCase cases[] = {
         {{}, 2, "", "no command"},
+        {{}, 2, "", "zelexp compare X Y"},
         {{"--help"}, 0, "compare-linked", ""},
         {{"help"}, 0, "a:b:c:lower", ""},
         {{"compare", "-h"}, 0, "EXIT STATUS", ""},
@@ -289,6 +299,9 @@ TEST_F(ZelexpTool, ExitStatusAndMessages) {
         {{"compare-linked", "1:2:3:lower", "1:2:3:upper"}, 2, "", "compare --conjugate"},
         {{"sign", "1/2"}, 2, "", "must be a quadratic number"},
         {{"todouble"}, 2, "", "too few arguments"},
+        {{"nearest"}, 2, "", "nearest: too few arguments"},
+        {{"nearest", "1/2"}, 2, "", "must be a quadratic number"},
+        {{"nearest", "1:0:-2:upper", "1"}, 2, "", "too many arguments"},
         {{"scale", "1:2:3:lower", "1", "1.5"}, 2, "", "'1.5' is not an integer"},
         {{"scale", "1:2:3:lower", "1", "99999999999"}, 2, "", "out of the range of int"},
         {{"scale", "1:2:3:lower", "1/2", "1"}, 2, "", "S must be a scalar"},
@@ -339,14 +352,17 @@ TEST_F(ZelexpTool, LabelledOutput) {
         {{"compare", "1:2:3:upper", "1:2:3:lower", "--conjugate"}, {"dynamic  1", "interval 1", "exact    1"}},
         {{"sign", "1:0:-2:lower"}, {"dynamic  -1", "interval -1", "exact    -1"}},
         {{"todouble", "1:1.5:2:lower"}, {"dynamic  1", "interval 1", "exact    1"}},
+        // The correctly rounded sqrt(2), one line; the exact kind's ToDouble
+        // is within 5e-13 only.
+        {{"nearest", "1:0:-2:upper"}, {"1.4142135623730951"}},
+        {{"todouble", "1:0:-2:upper"}, {"dynamic  1.4142135623730951", "interval 1.4142135623730951",
+                                        "exact    1.4142135623725429"}},
         {{"scale", "1:2:3:lower", "-2", "-1"},
          {"dynamic  1 -4 12 upper", "interval 1 -4 12 upper", "exact    1 -4 12 upper"}},
         {{"compare", "1:2:3:lower", "nan"}, {"dynamic  unknown", "interval unknown", "exact    x"}},
     };
     for (const LabelledCase& c : cases) {
-        std::string command;
-        for (const std::string& a : c.arguments) command += " " + a;
-        SCOPED_TRACE("zelexp" + command);
+        SCOPED_TRACE(CommandLine(c.arguments));
         const ToolRun run = RunTool(c.arguments);
         EXPECT_EQ(run.status, 0) << run.err;
         const std::vector<std::string> lines = Lines(run.out);
@@ -419,6 +435,15 @@ const BatchLine kScript[] = {
     // Conversion to double.
     {"todouble 1:1.5:2:lower", "1 1 1"},
     {"todouble 1:1.5:2:upper", "2 2 2"},
+    // The nearest double, certified: sqrt(2); the lower root of
+    // x^2 - 2*10^6*x + 1, 5e-7*(1 + 2.5e-13); a root beyond the doubles; the
+    // negative root -sqrt(2); nan for a non-finite coefficient.
+    {"nearest 1:0:-2:upper", "1.4142135623730951"},
+    {"nearest 1:1e6:1:lower", "5.0000000000012502e-07"},
+    {"nearest 1:0:-2:lower", "-1.4142135623730951"},
+    {"nearest 0x1p-1000:0x1p200:0:upper", "inf"},
+    {"nearest 1:0:nan:upper", "nan"},
+    {"nearest 1:2:3", "error: nearest: '1:2:3' is not a quadratic number..."},
     // NaN and infinities: the exact kind cannot hold them, and neither inexact
     // kind may certify a sign from them (an infinite operand gives the interval
     // kind no certain sign, as NaN does not either).
@@ -444,14 +469,23 @@ std::string ScriptText() {
     return text;
 }
 
+// An error line names its input line, counted from 1 over the whole script:
+// the script's "error: reason" is expected as "error: line N: reason".
 void CheckBatchOutput(const ToolRun& run) {
     std::vector<const BatchLine*> printing;
-    for (const BatchLine& line : kScript)
-        if (line.output) printing.push_back(&line);
+    std::vector<std::size_t> numbers;
+    for (std::size_t i = 0; i < sizeof kScript / sizeof kScript[0]; ++i) {
+        if (!kScript[i].output) continue;
+        printing.push_back(&kScript[i]);
+        numbers.push_back(i + 1);
+    }
     const std::vector<std::string> lines = Lines(run.out);
     ASSERT_EQ(lines.size(), printing.size()) << run.out;
+    const std::string error = "error: ";
     for (std::size_t i = 0; i < lines.size(); ++i) {
-        const std::string expected = printing[i]->output;
+        std::string expected = printing[i]->output;
+        if (expected.compare(0, error.size(), error) == 0)
+            expected.insert(error.size(), "line " + std::to_string(numbers[i]) + ": ");
         EXPECT_TRUE(LineMatches(expected, lines[i]))
             << "input '" << printing[i]->input << "': expected '" << expected << "', got '" << lines[i] << "'";
     }
@@ -492,13 +526,138 @@ TEST_F(ZelexpTool, BatchExitStatusCountsOnlyFailedLines) {
     EXPECT_EQ(bad.status, 1);
     const std::vector<std::string> lines = Lines(bad.out);
     ASSERT_EQ(lines.size(), 2u) << bad.out;
-    EXPECT_EQ(lines[0].rfind("error: ", 0), 0u) << lines[0];
+    EXPECT_EQ(lines[0].rfind("error: line 1: compare: ", 0), 0u) << lines[0];
     EXPECT_EQ(lines[1], "1 1 1");
 
     // The last line needs no newline.
     const ToolRun unterminated = RunTool({"batch"}, "sign 1:2:3:upper");
     EXPECT_EQ(unterminated.status, 0);
     EXPECT_EQ(unterminated.out, "1 1 1\n");
+}
+
+TEST_F(ZelexpTool, VersionIsTheLibraryVersion) {
+    const ToolRun run = RunTool({"--version"});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, std::string("zelexp ") + ZELEXP_VERSION_STRING + "\n");
+    const std::string parts = std::to_string(ZELEXP_VERSION_MAJOR) + "." + std::to_string(ZELEXP_VERSION_MINOR) +
+                              "." + std::to_string(ZELEXP_VERSION_PATCH);
+    EXPECT_EQ(parts, ZELEXP_VERSION_STRING);
+    EXPECT_EQ(RunTool({"--version", "now"}).status, 2);
+}
+
+// Warnings on standard error for operands outside the library's preconditions,
+// decided exactly; the answers are printed all the same.
+struct WarningCase {
+    std::vector<std::string> arguments;
+    const char* warning;  // nullptr: no warning
+};
+
+TEST_F(ZelexpTool, WarnsAboutBrokenPreconditions) {
+    const WarningCase cases[] = {
+        {{"compare", "1:2:3:lower", "2"}, nullptr},
+        {{"compare", "1:0:1:lower", "0"}, "'1:0:1:lower' has b^2 - a*c < 0: its polynomial has no real root"},
+        {{"todouble", "1:0:1:upper"}, "no real root"},
+        {{"compare", "-1:2:3:lower", "0"}, "'-1:2:3:lower' has a <= 0"},
+        {{"sign", "0:2:3:lower"}, "has a <= 0"},
+        {{"nearest", "1:2:4:lower"}, "'1:2:4:lower' has b^2 - a*c = 0: a double root"},
+        {{"compare", "1/3", "0.25"}, nullptr},
+        {{"compare", "1:2:3:lower", "1:2:4:upper"}, "'1:2:4:upper' has b^2 - a*c = 0"},
+        // b = 1 + 2^-52: b^2 = 1 + 2^-51 + 2^-104, which rounds to c = 1 + 2^-51,
+        // so b^2 - a*c = 2^-104 > 0 is 0 in doubles; with c one ulp higher it
+        // is negative, and 0 in doubles again.
+        {{"compare", "1:0x1.0000000000001p0:0x1.0000000000002p0:lower", "0"}, nullptr},
+        {{"compare", "1:0x1.0000000000001p0:0x1.0000000000003p0:lower", "0"}, "no real root"},
+        // Links: the other root of the same polynomial, up to a factor, is fine.
+        {{"compare", "--conjugate", "1:2:3:lower", "1:2:3:upper"}, nullptr},
+        {{"compare", "--conjugate", "1:2:3:lower", "2:4:6:upper"}, nullptr},
+        {{"compare", "--conjugate", "1:2:3:lower", "1:10:99:upper"},
+         "the conjugate link from '1:2:3:lower' to '1:10:99:upper' joins records of different polynomials"},
+        {{"compare", "--conjugate", "1:2:3:lower", "1:2:3:lower"}, "joins two lower roots"},
+        {{"compare", "1:2:3:lower", "1:10:99:upper"}, nullptr},
+        // scale: SIGN against the sign of S.
+        {{"scale", "1:2:3:lower", "2", "1"}, nullptr},
+        {{"scale", "1:2:3:lower", "-2", "-1"}, nullptr},
+        {{"scale", "1:2:3:lower", "-0", "0"}, nullptr},
+        {{"scale", "1:2:3:lower", "-2", "1"}, "SIGN 1 contradicts S: S = '-2' is negative"},
+        {{"scale", "1:2:3:lower", "0", "-1"}, "SIGN -1 contradicts S: S = '0' is zero"},
+        {{"scale", "1:2:3:lower", "2", "7"}, "SIGN 7 is not -2, -1, 0 or 1, so the library reads it as zero"},
+        {{"scale", "1:2:3:lower", "0", "7"}, nullptr},
+        {{"scale", "1:2:3:lower", "nan", "1"}, nullptr},
+        // Non-finite coefficients are left to the kinds' own reasons.
+        {{"compare", "1:inf:3:lower", "0"}, nullptr},
+    };
+    for (const WarningCase& c : cases) {
+        SCOPED_TRACE(CommandLine(c.arguments));
+        const ToolRun run = RunTool(c.arguments);
+        EXPECT_EQ(run.status, 0) << run.err;
+        EXPECT_FALSE(run.out.empty()) << "the answers are printed all the same";
+        if (c.warning) {
+            EXPECT_EQ(run.err.rfind("zelexp: warning: ", 0), 0u) << run.err;
+            EXPECT_NE(run.err.find(c.warning), std::string::npos) << run.err;
+        } else {
+            EXPECT_EQ(run.err.find("warning"), std::string::npos) << run.err;
+        }
+    }
+    // In a batch the warning names its line, and stdout is unchanged.
+    const ToolRun batch = RunTool({"batch"}, "sign 1:2:3:upper\ncompare 1:0:1:lower 0\n");
+    EXPECT_EQ(batch.status, 0);
+    EXPECT_EQ(batch.out, "1 1 1\n-1 -1 -1\n");
+    EXPECT_NE(batch.err.find("zelexp: line 2: warning: '1:0:1:lower' has b^2 - a*c < 0"), std::string::npos)
+        << batch.err;
+}
+
+// Error lines name the input line, counted over comments and blank lines too,
+// so that the output can be matched with the input once lines are skipped. A
+// UTF-8 byte order mark before the first command is not part of it; one
+// anywhere else is an error like any other stray bytes.
+struct NumberedBatchCase {
+    const char* input;
+    int status;
+    std::vector<std::string> linePrefixes;  // each output line starts with its prefix
+};
+
+TEST_F(ZelexpTool, BatchErrorsNameTheirLineAndALeadingByteOrderMarkIsSkipped) {
+    const NumberedBatchCase cases[] = {
+        {"sign 1:2:3:upper\n# a comment\ncompare 1:2:3:lower 1x\n\nsign 1:2\n", 1,
+         {"1 1 1", "error: line 3: compare: '1x' is not a number", "error: line 5: sign: '1:2' is not a quadratic number"}},
+        {"\xEF\xBB\xBFsign 1:2:3:upper\r\n\xEF\xBB\xBFsign 1:2:3:upper\r\n", 1,
+         {"1 1 1", "error: line 2: unknown command"}},
+        {"\xEF\xBB\xBF\n# nothing\n", 0, {}},
+    };
+    for (const NumberedBatchCase& c : cases) {
+        SCOPED_TRACE(c.input);
+        const ToolRun run = RunTool({"batch"}, c.input);
+        EXPECT_EQ(run.status, c.status) << run.out << run.err;
+        const std::vector<std::string> lines = Lines(run.out);
+        ASSERT_EQ(lines.size(), c.linePrefixes.size()) << run.out;
+        for (std::size_t i = 0; i < lines.size(); ++i)
+            EXPECT_EQ(lines[i].rfind(c.linePrefixes[i], 0), 0u) << lines[i];
+    }
+}
+
+// A huge operand is quoted cut short, with its length, not in full. On the
+// command line it stays within what every system passes to a program (Windows
+// takes 32767 characters); a batch line has no such limit.
+TEST_F(ZelexpTool, MessagesCutLongOperands) {
+    const std::string digits(2000, '7');
+    const std::string operand = "1:" + digits + "x:3:lower";
+    const ToolRun single = RunTool({"compare", operand, "1"});
+    EXPECT_EQ(single.status, 2);
+    EXPECT_LT(single.err.size(), 600u) << single.err.substr(0, 600);
+    EXPECT_NE(single.err.find("(" + std::to_string(operand.size()) + " characters)"), std::string::npos)
+        << single.err.substr(0, 600);
+    EXPECT_NE(single.err.find("(" + std::to_string(digits.size() + 1) + " characters) is not a number"),
+              std::string::npos)
+        << single.err.substr(0, 600);
+
+    const std::string many(100000, '7');
+    const ToolRun batch = RunTool({"batch"}, "compare 1:" + many + "x:3:lower 1\nfrobnicate" + many + "\n");
+    const std::vector<std::string> lines = Lines(batch.out);
+    ASSERT_EQ(lines.size(), 2u);
+    for (const std::string& line : lines) EXPECT_LT(line.size(), 600u) << line.substr(0, 600);
+    // A short operand is quoted whole.
+    EXPECT_NE(RunTool({"compare", "1:2:3:lower", "12345678901234567890x"}).err.find("'12345678901234567890x'"),
+              std::string::npos);
 }
 
 // Every scalar literal reads as the double it denotes: each of these pairs of

@@ -16,6 +16,7 @@
 
 #include <cstdint>
 
+#include "ZELExpArithmeticKind.h"
 #include "ZELExpBigIntegerTS.h"
 #include "ZELExpExactExport.h"
 #include "ZELExpSign.h"
@@ -47,5 +48,9 @@ ZELEXP_EXACT_API ZELExpFloatRingExtensionTS operator-(const ZELExpFloatRingExten
                                                        const ZELExpFloatRingExtensionTS& y);
 ZELEXP_EXACT_API ZELExpFloatRingExtensionTS operator*(const ZELExpFloatRingExtensionTS& x,
                                                        const ZELExpFloatRingExtensionTS& y);
+
+// One of the three kinds the module is instantiated for.
+template <>
+struct ZELExpIsArithmeticKind<ZELExpFloatRingExtensionTS> : std::true_type {};
 
 #endif

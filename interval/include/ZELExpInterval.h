@@ -29,6 +29,7 @@
 #include <cstring>
 #include <limits>
 
+#include "ZELExpArithmeticKind.h"
 #include "ZELExpIntervalExport.h"
 
 // The operators are short enough to inline into every determinant of the
@@ -282,5 +283,9 @@ inline ZELExpSign_t ZELExpInterval::Sign() const {
     if (lower_ == 0 && upper_ == 0) return ZELExpSignZero;
     return ZELExpSignUnknown;
 }
+
+// One of the three kinds the module is instantiated for.
+template <>
+struct ZELExpIsArithmeticKind<ZELExpInterval> : std::true_type {};
 
 #endif

@@ -1,54 +1,182 @@
-# Installs the build tree into a fresh prefix, then configures, builds and runs
-# a caller's project against the installed package. GMP is offered to the
-# caller from a prefix of its own (copies of gmp.h and the library), which the
-# package config must find and hand on through ZELExp::GMP.
-#   cmake -DBUILD_DIR=... -DSOURCE_DIR=... -DWORK_DIR=... -DGMP_INCLUDE_DIR=... -DGMP_LIBRARY=...
+# The installed package as callers see it, one step per CTest test:
+#   cmake -DSTEP=... -DBUILD_DIR=... -DSOURCE_DIR=... -DWORK_DIR=... -DCXX=...
+#         -DGMP_INCLUDE_DIR=... -DGMP_LIBRARY=...
 #         [-DTOOLCHAIN_FILE=... -DWIN_PREFIX=... -DEMULATOR=...] -P RunConsumer.cmake
-# The bracketed ones are for a cross build: the caller's project uses the same
-# toolchain file and runs through the emulator.
-file(REMOVE_RECURSE "${WORK_DIR}")
-execute_process(COMMAND ${CMAKE_COMMAND} --install "${BUILD_DIR}" --prefix "${WORK_DIR}/prefix"
-                RESULT_VARIABLE rc OUTPUT_QUIET)
-if(rc)
-  message(FATAL_ERROR "cmake --install failed: ${rc}")
-endif()
-
+# STEP install     installs the build tree into WORK_DIR/prefix, and GMP's header
+#                  and library into a prefix of their own (the others' fixture)
+# STEP find        a CMake project that asks for C++14 finds the package, which
+#                  must find that GMP and hand it on through ZELExp::GMP; built, run
+# STEP examples    examples/ built against the package as a caller's project, each run
+# STEP pkgconfig   callers of the module and of the cascade compiled and linked with
+#                  pkg-config's flags alone, and run
+# STEP headers     every installed header compiles on its own, warnings as errors
+# STEP version     the installed zelexp --version and pkg-config agree with ZELExpVersion.h
+# STEP subproject  the source tree added with add_subdirectory builds its libraries only
+# The bracketed options are for a cross build: the callers' projects use the
+# same toolchain file, and programs run through the emulator. A step that
+# cannot run here (no pkg-config, a cross build, no tool) stops with a line
+# that starts with "skipped: ", which CTest reads as a skipped test.
+set(prefix "${WORK_DIR}/prefix")
 set(gmp_prefix "${WORK_DIR}/gmp")
-file(COPY "${GMP_INCLUDE_DIR}/gmp.h" DESTINATION "${gmp_prefix}/include")
-file(COPY "${GMP_LIBRARY}" DESTINATION "${gmp_prefix}/lib" FOLLOW_SYMLINK_CHAIN)
 
-set(package_dir "${WORK_DIR}/prefix/lib/cmake/ZELExpQuadraticNumber")
-set(options -DZELExpQuadraticNumber_DIR=${package_dir} -DGMP_ROOT=${gmp_prefix}
-            -DEXPECTED_GMP_INCLUDE_DIR=${gmp_prefix}/include)
+function(run)
+  execute_process(COMMAND ${ARGN} RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
+  if(rc)
+    string(REPLACE ";" " " command "${ARGN}")
+    message(FATAL_ERROR "failed (${rc}): ${command}\n${out}\n${err}")
+  endif()
+  set(run_output "${out}" PARENT_SCOPE)
+endfunction()
+
+function(skip why)
+  message("skipped: ${why}")
+  message(FATAL_ERROR "not run")
+endfunction()
+
+# Runs a program the build made, through the emulator in a cross build, with
+# the DLLs of dll_dir (the package's, unless set) beside it there. Its output goes through a file: a
+# background process the emulator starts would hold a pipe open, and
+# execute_process would wait for it. Sets run_output, without "\r".
+function(run_program program)
+  set(command "${program}")
+  if(TOOLCHAIN_FILE)
+    get_filename_component(dir "${program}" DIRECTORY)
+    if(NOT dll_dir)
+      set(dll_dir "${prefix}/bin")
+    endif()
+    file(GLOB dlls "${dll_dir}/*.dll")
+    file(COPY ${dlls} DESTINATION "${dir}")
+    set(command ${EMULATOR} "${program}.exe")
+  endif()
+  execute_process(COMMAND ${command} ${ARGN} RESULT_VARIABLE rc OUTPUT_FILE "${program}.out")
+  file(READ "${program}.out" out)
+  string(REPLACE "\r" "" out "${out}")
+  message("${program}: ${out}")
+  if(rc)
+    message(FATAL_ERROR "${program} failed (${rc})")
+  endif()
+  set(run_output "${out}" PARENT_SCOPE)
+endfunction()
+
+# The options that point a caller's CMake project at the package, at the GMP
+# copy, and in a cross build at the toolchain.
+set(package_options -DZELExpQuadraticNumber_DIR=${prefix}/lib/cmake/ZELExpQuadraticNumber -DGMP_ROOT=${gmp_prefix})
 if(TOOLCHAIN_FILE)
   # The toolchain's find root would re-root a prefix path; the GMP copy is
   # searched first, then the cross-built dependencies.
-  file(WRITE "${WORK_DIR}/cross.cmake" "set(ZELEXP_WIN_PREFIX \"${gmp_prefix};${WIN_PREFIX}\" CACHE PATH \"\")\n")
-  list(APPEND options -C "${WORK_DIR}/cross.cmake" -DCMAKE_TOOLCHAIN_FILE=${TOOLCHAIN_FILE})
-endif()
-execute_process(COMMAND ${CMAKE_COMMAND} -S "${SOURCE_DIR}/tests/package/consumer" -B "${WORK_DIR}/build"
-                        ${options}
-                RESULT_VARIABLE rc)
-if(rc)
-  message(FATAL_ERROR "configuring the consumer failed: ${rc}")
-endif()
-execute_process(COMMAND ${CMAKE_COMMAND} --build "${WORK_DIR}/build" RESULT_VARIABLE rc)
-if(rc)
-  message(FATAL_ERROR "building the consumer failed: ${rc}")
+  list(APPEND package_options -C "${WORK_DIR}/cross.cmake" -DCMAKE_TOOLCHAIN_FILE=${TOOLCHAIN_FILE})
 endif()
 
-set(consumer "${WORK_DIR}/build/consumer")
-if(TOOLCHAIN_FILE)
-  # A Windows program finds its DLLs beside it (or on WINEPATH).
-  file(GLOB dlls "${WORK_DIR}/prefix/bin/*.dll")
-  file(COPY ${dlls} DESTINATION "${WORK_DIR}/build")
-  set(consumer ${EMULATOR} "${WORK_DIR}/build/consumer.exe")
-endif()
-# Its output goes through a file: a background process the emulator starts
-# would hold a pipe open, and execute_process would wait for it.
-execute_process(COMMAND ${consumer} RESULT_VARIABLE rc OUTPUT_FILE "${WORK_DIR}/consumer.out")
-file(READ "${WORK_DIR}/consumer.out" output)
-message(STATUS "consumer: ${output}")
-if(rc)
-  message(FATAL_ERROR "the consumer gave wrong answers: ${rc}")
+# A project configured against the installed package as a C++14 caller would
+# (with the caller's ${extra_options} too), built, and each named program run.
+function(build_against_package source build)
+  file(REMOVE_RECURSE "${build}")
+  run(${CMAKE_COMMAND} -S "${source}" -B "${build}" ${package_options} ${extra_options}
+      -DCMAKE_CXX_STANDARD=14 -DCMAKE_CXX_EXTENSIONS=OFF)
+  run(${CMAKE_COMMAND} --build "${build}")
+  foreach(program ${ARGN})
+    run_program("${build}/${program}")
+  endforeach()
+endfunction()
+
+# Sets PKG_CONFIG_EXECUTABLE to the pkg-config that sees the installed .pc
+# file, or to empty with the reason in pkg_config_missing.
+function(find_pkg_config)
+  set(PKG_CONFIG_EXECUTABLE "" PARENT_SCOPE)
+  if(TOOLCHAIN_FILE)
+    set(pkg_config_missing "a cross build: pkg-config's flags are for this machine" PARENT_SCOPE)
+    return()
+  endif()
+  find_program(program NAMES pkg-config pkgconf)
+  if(NOT program)
+    set(pkg_config_missing "pkg-config is not installed" PARENT_SCOPE)
+    return()
+  endif()
+  file(GLOB pc_dirs "${prefix}/lib*/pkgconfig" "${prefix}/lib/*/pkgconfig")
+  string(REPLACE ";" ":" pc_path "${pc_dirs}")
+  set(ENV{PKG_CONFIG_PATH} "${pc_path}")
+  set(PKG_CONFIG_EXECUTABLE "${program}" PARENT_SCOPE)
+endfunction()
+
+if(STEP STREQUAL "install")
+  file(REMOVE_RECURSE "${WORK_DIR}")
+  run(${CMAKE_COMMAND} --install "${BUILD_DIR}" --prefix "${prefix}")
+  file(COPY "${GMP_INCLUDE_DIR}/gmp.h" DESTINATION "${gmp_prefix}/include")
+  file(COPY "${GMP_LIBRARY}" DESTINATION "${gmp_prefix}/lib" FOLLOW_SYMLINK_CHAIN)
+  if(TOOLCHAIN_FILE)
+    file(WRITE "${WORK_DIR}/cross.cmake" "set(ZELEXP_WIN_PREFIX \"${gmp_prefix};${WIN_PREFIX}\" CACHE PATH \"\")\n")
+  endif()
+  # The include root holds the project's folder only.
+  file(GLOB include_root RELATIVE "${prefix}/include" "${prefix}/include/*")
+  if(NOT include_root STREQUAL "ZELExp")
+    message(FATAL_ERROR "<prefix>/include holds '${include_root}', expected the folder ZELExp only")
+  endif()
+  file(GLOB licence "${prefix}/share/doc/*/LICENSE")
+  if(NOT licence)
+    message(FATAL_ERROR "the licence is not installed under share/doc")
+  endif()
+elseif(STEP STREQUAL "find")
+  set(extra_options -DEXPECTED_GMP_INCLUDE_DIR=${gmp_prefix}/include)
+  build_against_package("${SOURCE_DIR}/tests/package/consumer" "${WORK_DIR}/consumer" consumer)
+elseif(STEP STREQUAL "examples")
+  build_against_package("${SOURCE_DIR}/examples" "${WORK_DIR}/examples" kinds_by_hand cascade_sort nearest_double)
+elseif(STEP STREQUAL "pkgconfig")
+  find_pkg_config()
+  if(NOT PKG_CONFIG_EXECUTABLE)
+    skip("${pkg_config_missing}")
+  endif()
+  run(${PKG_CONFIG_EXECUTABLE} --cflags --libs ZELExpQuadraticNumber)
+  string(STRIP "${run_output}" flags)
+  separate_arguments(flags UNIX_COMMAND "${flags}")
+  run(${PKG_CONFIG_EXECUTABLE} --variable=libdir ZELExpQuadraticNumber)
+  string(STRIP "${run_output}" libdir)
+  file(MAKE_DIRECTORY "${WORK_DIR}/pkgconfig")
+  # The module alone, and the cascade.
+  foreach(source tests/package/consumer/main.cpp examples/nearest_double.cpp)
+    get_filename_component(name "${source}" NAME_WE)
+    run(${CXX} -std=c++17 "${SOURCE_DIR}/${source}" ${flags} "-Wl,-rpath,${libdir}" -o "${WORK_DIR}/pkgconfig/${name}")
+    run_program("${WORK_DIR}/pkgconfig/${name}")
+  endforeach()
+elseif(STEP STREQUAL "headers")
+  file(GLOB_RECURSE headers RELATIVE "${prefix}/include/ZELExp" "${prefix}/include/ZELExp/*.h")
+  foreach(header ${headers})
+    file(WRITE "${WORK_DIR}/headers/check.cpp" "#include <${header}>\n")
+    run(${CXX} -std=c++17 -Wall -Wextra -Wpedantic -Werror -fsyntax-only "-I${prefix}/include/ZELExp"
+        -isystem "${GMP_INCLUDE_DIR}" "${WORK_DIR}/headers/check.cpp")
+  endforeach()
+  list(LENGTH headers count)
+  message("${count} headers compile on their own")
+elseif(STEP STREQUAL "version")
+  file(STRINGS "${prefix}/include/ZELExp/ZELExpVersion.h" line REGEX "#define ZELEXP_VERSION_STRING ")
+  string(REGEX REPLACE ".*\"(.*)\".*" "\\1" version "${line}")
+  if(NOT EXISTS "${prefix}/bin/zelexp" AND NOT EXISTS "${prefix}/bin/zelexp.exe")
+    skip("the zelexp tool is not part of this build")
+  endif()
+  run_program("${prefix}/bin/zelexp" --version)
+  if(NOT run_output STREQUAL "zelexp ${version}\n")
+    message(FATAL_ERROR "zelexp --version printed '${run_output}', ZELEXP_VERSION_STRING is '${version}'")
+  endif()
+  find_pkg_config()
+  if(PKG_CONFIG_EXECUTABLE)
+    run(${PKG_CONFIG_EXECUTABLE} --modversion ZELExpQuadraticNumber)
+    string(STRIP "${run_output}" pc_version)
+    if(NOT pc_version STREQUAL version)
+      message(FATAL_ERROR "pkg-config says version '${pc_version}', ZELEXP_VERSION_STRING is '${version}'")
+    endif()
+  else()
+    message("pkg-config's version not checked: ${pkg_config_missing}")
+  endif()
+elseif(STEP STREQUAL "subproject")
+  file(REMOVE_RECURSE "${WORK_DIR}")
+  set(options -DZELEXP_SOURCE_DIR=${SOURCE_DIR})
+  if(TOOLCHAIN_FILE)
+    file(WRITE "${WORK_DIR}-cross.cmake" "set(ZELEXP_WIN_PREFIX \"${WIN_PREFIX}\" CACHE PATH \"\")\n")
+    list(APPEND options -C "${WORK_DIR}-cross.cmake" -DCMAKE_TOOLCHAIN_FILE=${TOOLCHAIN_FILE})
+  endif()
+  run(${CMAKE_COMMAND} -S "${SOURCE_DIR}/tests/package/subproject" -B "${WORK_DIR}" ${options})
+  run(${CMAKE_COMMAND} --build "${WORK_DIR}" -j 4)
+  set(dll_dir "${WORK_DIR}/bin")  # where the project puts its DLLs
+  run_program("${WORK_DIR}/parent")
+else()
+  message(FATAL_ERROR "unknown STEP '${STEP}'")
 endif()

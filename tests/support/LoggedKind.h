@@ -32,6 +32,7 @@
 #include <utility>
 #include <vector>
 
+#include "ZELExpArithmeticKind.h"
 #include "ZELExpQuadraticNumberRecord.h"
 #include "ZELExpSign.h"
 
@@ -122,6 +123,14 @@ private:
 inline LoggedKind operator+(const LoggedKind& x, const LoggedKind& y) { return Combine(x, '+', y, x.value + y.value); }
 inline LoggedKind operator-(const LoggedKind& x, const LoggedKind& y) { return Combine(x, '-', y, x.value - y.value); }
 inline LoggedKind operator*(const LoggedKind& x, const LoggedKind& y) { return Combine(x, '*', y, x.value * y.value); }
+
+}  // namespace zelexp_test
+
+// The tests instantiate the predicate templates over this kind.
+template <>
+struct ZELExpIsArithmeticKind<zelexp_test::LoggedKind> : std::true_type {};
+
+namespace zelexp_test {
 
 // The record of operand `index` ("1" or "2"), its coefficients named a<i>, b<i>,
 // c<i>. Building it logs the copies that the record's constructor makes;

@@ -18,6 +18,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "ZELExpArithmeticKind.h"
 #include "ZELExpDynamic.h"
 #include "ZELExpSign.h"
 
@@ -52,6 +53,14 @@ inline RecordingDynamic operator-(const RecordingDynamic& x, const RecordingDyna
 inline RecordingDynamic operator*(const RecordingDynamic& x, const RecordingDynamic& y) {
     return RecordingDynamic(x.d * y.d);
 }
+
+}  // namespace zelexp_test
+
+// The tests instantiate the predicate templates over this kind.
+template <>
+struct ZELExpIsArithmeticKind<zelexp_test::RecordingDynamic> : std::true_type {};
+
+namespace zelexp_test {
 
 // The three numbers of a filtered value, for table comparisons.
 struct DynamicFigures {

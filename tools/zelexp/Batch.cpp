@@ -8,6 +8,7 @@
 #include "Command.h"
 #include "Evaluate.h"
 #include "Format.h"
+#include "Warnings.h"
 
 namespace zelexp {
 
@@ -25,28 +26,35 @@ std::vector<std::string> Words(const std::string& line) {
     return words;
 }
 
+// A UTF-8 byte order mark, which some editors write at the start of a file.
+const char kByteOrderMark[] = "\xEF\xBB\xBF";
+
 }  // namespace
 
 int RunBatch(std::istream& in, std::ostream& out, std::ostream& err) {
     bool anyFailed = false;
     std::string line;
     for (unsigned long number = 1; std::getline(in, line); ++number) {
+        if (number == 1 && line.compare(0, 3, kByteOrderMark) == 0) line.erase(0, 3);
         const std::vector<std::string> words = Words(line);
         if (words.empty()) continue;
         try {
-            const Outcome outcome = Evaluate(ParseCommand(words, Source::Batch));
+            const Command command = ParseCommand(words, Source::Batch);
+            for (const std::string& warning : Warnings(command))
+                err << "zelexp: line " << number << ": warning: " << warning << '\n';
+            const Outcome outcome = Evaluate(command);
             if (outcome.Failed()) {
-                out << "error: " << outcome.FailureMessage() << '\n';
+                out << "error: line " << number << ": " << outcome.FailureMessage() << '\n';
                 anyFailed = true;
                 continue;
             }
             out << BatchLine(outcome) << '\n';
-            for (std::size_t i = 0; i < kKindCount; ++i)
+            for (std::size_t i = 0; i < kKindCount && outcome.PerKind(); ++i)
                 if (!outcome.kinds[i].evaluated)
                     err << "zelexp: line " << number << ": " << KindLabel(i)
                         << " kind cannot evaluate: " << outcome.kinds[i].failure << '\n';
         } catch (const std::exception& e) {  // UsageError, or anything unforeseen
-            out << "error: " << e.what() << '\n';
+            out << "error: line " << number << ": " << e.what() << '\n';
             anyFailed = true;
         }
     }

@@ -8,8 +8,6 @@ const char kPairs[] =
     "the comparisons that exist are (left right): rational rational, rational scalar, "
     "quadratic scalar, quadratic rational, quadratic quadratic";
 
-std::string Quoted(const std::string& text) { return "'" + text + "'"; }
-
 bool IsOption(const std::string& word) { return word.size() > 2 && word[0] == '-' && word[1] == '-'; }
 
 void ExpectCount(const std::string& verb, const std::vector<std::string>& arguments, std::size_t count,
@@ -101,9 +99,9 @@ Command ParseCommand(const std::vector<std::string>& words, Source source) {
         if (IsOption(word)) throw UsageError(verb + ": unknown option " + Quoted(word));
 
     Command command;
-    if (verb == "sign" || verb == "todouble") {
-        command.verb = verb == "sign" ? Verb::Sign : Verb::ToDouble;
-        ExpectCount(verb, arguments, 1, verb == "sign" ? "sign Q" : "todouble Q");
+    if (verb == "sign" || verb == "todouble" || verb == "nearest") {
+        command.verb = verb == "sign" ? Verb::Sign : verb == "todouble" ? Verb::ToDouble : Verb::Nearest;
+        ExpectCount(verb, arguments, 1, verb == "sign" ? "sign Q" : verb == "todouble" ? "todouble Q" : "nearest Q");
         command.operands.push_back(ReadQuadratic(arguments[0], verb, "Q"));
         return command;
     }
@@ -127,7 +125,8 @@ Command ParseCommand(const std::vector<std::string>& words, Source source) {
     if (verb == "batch" || verb == "demo" || verb == "help")
         throw UsageError(Quoted(verb) + " cannot be used inside a batch");
     throw UsageError("unknown command " + Quoted(verb) + " (commands: compare, " +
-                     (batch ? "compare-linked, sign, scale, todouble" : "sign, scale, todouble, batch, demo, help") +
+                     (batch ? "compare-linked, sign, scale, todouble, nearest"
+                            : "sign, scale, todouble, nearest, batch, demo, help") +
                      ")");
 }
 

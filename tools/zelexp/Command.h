@@ -16,11 +16,12 @@ enum class Verb {
     Sign,      // sign Q
     Scale,     // scale Q S SIGN: the record S*Q with the caller's sign of S
     ToDouble,  // todouble Q
+    Nearest,   // nearest Q: the correctly rounded double, from the cascade
 };
 
 struct Command {
     Verb verb = Verb::Compare;
-    // compare: left, right; sign, todouble: the quadratic number; scale: the
+    // compare: left, right; sign, todouble, nearest: the quadratic number; scale: the
     // quadratic number and the scalar.
     std::vector<Operand> operands;
     // compare: the left operand's conjugate link names the right operand.

@@ -95,15 +95,25 @@ void EvaluateIn(const Command& command, KindOutcome& outcome) {
         case Verb::ToDouble:
             outcome.value = ToDouble(Build<T>(AsQuadratic(command.operands[0])));
             break;
+        case Verb::Nearest:
+            throw std::logic_error("nearest is not asked per kind");
     }
     outcome.evaluated = true;
 }
 
-template <class T>
-KindOutcome Guarded(const Command& command) {
+// The cascade's correctly rounded double; NaN for a non-finite coefficient.
+void EvaluateNearest(const Command& command, KindOutcome& outcome) {
+    const QuadraticOperand& q = AsQuadratic(command.operands[0]);
+    outcome.value = ZELExpCascade::ToNearestDouble(ZELExpCascade::Quadratic{q.a, q.b, q.c, q.lowerRoot});
+    outcome.evaluated = true;
+}
+
+// Runs `evaluate` on a fresh outcome; whatever it throws becomes the failure.
+template <class Evaluation>
+KindOutcome Guarded(const Command& command, Evaluation evaluate) {
     KindOutcome outcome;
     try {
-        EvaluateIn<T>(command, outcome);
+        evaluate(command, outcome);
     } catch (const char* message) {  // the library's own messages are thrown as char*
         outcome = KindOutcome();
         outcome.failure = message;
@@ -125,12 +135,14 @@ const char* KindLabel(std::size_t kind) {
 }
 
 bool Outcome::Failed() const {
+    if (!PerKind()) return !cascade.evaluated;
     for (const KindOutcome& k : kinds)
         if (k.evaluated) return false;
     return true;
 }
 
 std::string Outcome::FailureMessage() const {
+    if (!PerKind()) return cascade.failure;
     bool same = true;
     for (const KindOutcome& k : kinds) same = same && k.failure == kinds[0].failure;
     if (same) return kinds[0].failure;
@@ -146,9 +158,14 @@ std::string Outcome::FailureMessage() const {
 Outcome Evaluate(const Command& command) {
     Outcome outcome;
     outcome.verb = command.verb;
-    outcome.kinds[static_cast<std::size_t>(ArithmeticKind::Dynamic)] = Guarded<ZELExpDynamic>(command);
-    outcome.kinds[static_cast<std::size_t>(ArithmeticKind::Interval)] = Guarded<ZELExpInterval>(command);
-    outcome.kinds[static_cast<std::size_t>(ArithmeticKind::Exact)] = Guarded<ZELExpFloatRingExtensionTS>(command);
+    if (!outcome.PerKind()) {
+        outcome.cascade = Guarded(command, EvaluateNearest);
+        return outcome;
+    }
+    outcome.kinds[static_cast<std::size_t>(ArithmeticKind::Dynamic)] = Guarded(command, EvaluateIn<ZELExpDynamic>);
+    outcome.kinds[static_cast<std::size_t>(ArithmeticKind::Interval)] = Guarded(command, EvaluateIn<ZELExpInterval>);
+    outcome.kinds[static_cast<std::size_t>(ArithmeticKind::Exact)] =
+        Guarded(command, EvaluateIn<ZELExpFloatRingExtensionTS>);
     return outcome;
 }
 

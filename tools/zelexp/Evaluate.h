@@ -41,7 +41,11 @@ struct KindOutcome {
 
 struct Outcome {
     Verb verb = Verb::Compare;
-    std::array<KindOutcome, kKindCount> kinds;
+    std::array<KindOutcome, kKindCount> kinds;  // every verb but nearest
+    KindOutcome cascade;                        // nearest: the one certified value
+
+    // Whether the command has an answer per kind (all verbs but nearest).
+    bool PerKind() const { return verb != Verb::Nearest; }
 
     // No kind could evaluate: the command as a whole failed.
     bool Failed() const;
@@ -50,7 +54,8 @@ struct Outcome {
     std::string FailureMessage() const;
 };
 
-// Never throws for a command that ParseCommand accepted: whatever a kind throws
+// nearest asks the cascade (ZELExpCascade::ToNearestDouble) once, not each
+// kind. Never throws for a command that ParseCommand accepted: whatever a kind throws
 // (a std::exception, the library's char* message, anything else) becomes that
 // kind's failure.
 Outcome Evaluate(const Command& command);

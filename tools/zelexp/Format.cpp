@@ -18,6 +18,7 @@ std::string Field(const Outcome& outcome, std::size_t kind, bool words) {
         case Verb::Scale:
             return FormatRecord(k.record);
         case Verb::ToDouble:
+        case Verb::Nearest:
             return FormatDouble(k.value);
     }
     return "?";
@@ -27,6 +28,7 @@ std::string Field(const Outcome& outcome, std::size_t kind, bool words) {
 
 std::string FormatDouble(double value) {
     if (std::isnan(value)) return "nan";
+    if (std::isinf(value)) return value > 0 ? "inf" : "-inf";  // the same on every C library
     char buffer[64];
     std::snprintf(buffer, sizeof buffer, "%.17g", value);
     return buffer;
@@ -43,6 +45,7 @@ std::string FormatSignWord(ZELExpSign_t sign) {
 }
 
 std::string BatchLine(const Outcome& outcome) {
+    if (!outcome.PerKind()) return FormatDouble(outcome.cascade.value);
     const char* separator = outcome.verb == Verb::Scale ? " | " : " ";
     std::string line;
     for (std::size_t i = 0; i < kKindCount; ++i) {
@@ -53,6 +56,10 @@ std::string BatchLine(const Outcome& outcome) {
 }
 
 void WriteLabelled(const Outcome& outcome, std::ostream& out) {
+    if (!outcome.PerKind()) {
+        out << FormatDouble(outcome.cascade.value) << '\n';
+        return;
+    }
     for (std::size_t i = 0; i < kKindCount; ++i) {
         char label[16];
         std::snprintf(label, sizeof label, "%-9s", KindLabel(i));

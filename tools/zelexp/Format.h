@@ -8,12 +8,14 @@
 //   todouble        three %.17g doubles:     1.4142135623730951 1.4142135623730951 1.4142135623730951
 //   scale           three records joined by " | ", each "a b c lower|upper":
 //                   1 4 12 lower | 1 4 12 lower | 1 4 12 lower
+//   nearest         one %.17g double, the cascade's: 1.4142135623730951
 // A kind that could not evaluate the command shows x in its field.
 //
 // The command line: one labelled line per kind, the sign -2 spelled unknown:
 //   dynamic  unknown
 //   interval 0
 //   exact    0
+// and for nearest the one double, unlabelled.
 
 #include <ostream>
 #include <string>
@@ -24,7 +26,8 @@
 
 namespace zelexp {
 
-// %.17g, which reads back to the same double; every NaN is written nan.
+// %.17g, which reads back to the same double; every NaN is written nan and the
+// infinities inf and -inf.
 std::string FormatDouble(double value);
 
 // "a b c lower" or "a b c upper".

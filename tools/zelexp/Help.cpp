@@ -4,18 +4,23 @@ namespace zelexp {
 
 namespace {
 
-const char kHelp[] = R"(zelexp: try the quadratic-number predicates in their three arithmetic kinds
+// The summary: what zelexp with no arguments prints, and the head of --help.
+const char kUsage[] = R"(zelexp: try the quadratic-number predicates in their three arithmetic kinds
 
 usage:
   zelexp compare X Y               the sign of X - Y
   zelexp compare --conjugate Q1 Q2 the same, with Q1's conjugate link set to Q2
   zelexp sign Q                    the sign of Q
   zelexp scale Q S SIGN            the number S*Q, given the sign of S as SIGN
-  zelexp todouble Q                a double for Q
+  zelexp todouble Q                each kind's double for Q
+  zelexp nearest Q                 the double nearest to Q, certified
   zelexp batch [FILE]              commands from FILE (or standard input, or -)
   zelexp demo                      a built-in example
   zelexp help | --help | -h        this text
+  zelexp --version                 the version: zelexp X.Y.Z
+)";
 
+const char kHelp[] = R"(
 OPERANDS
   scalar     a double literal: decimal (3, -1.5, 2.5e-300) or hexadecimal
              (0x1.8p-3), or inf, infinity, nan, each with an optional sign.
@@ -59,8 +64,20 @@ COMMANDS
     "a b c lower|upper": the filtered kind's values, the interval kind's
     estimates, the exact kind's nearest doubles.
   todouble Q
-    Each kind's ToDouble, printed with %.17g. The inexact kinds use the closed
-    form; the exact kind refines it with exact comparisons.
+    Each kind's ToDouble, printed with %.17g. What each promises:
+      dynamic, interval  the closed form (b -+ sqrt(b^2 - a*c))/a in doubles:
+                         often the nearest double, but nothing bounds its
+                         error (cancellation can cost every digit)
+      exact              that estimate refined with exact comparisons: within
+                         5e-13 of Q, relative for |Q| >= 1 and absolute below
+                         1 (so a tiny root may have no correct digit), and not
+                         correctly rounded (sqrt(2) gives 1.4142135623725429)
+    For the correctly rounded double use nearest.
+  nearest Q
+    The double nearest to Q, ties to even (the cascade's ToNearestDouble),
+    certified by exact comparisons at the midpoints between neighbouring
+    doubles; one line, e.g. 1.4142135623730951 for 1:0:-2:upper. A root beyond
+    the doubles gives inf or -inf; a nan or infinite coefficient gives nan.
 
 BATCH
   zelexp batch [FILE] reads one command a line, written as above without the
@@ -71,11 +88,23 @@ BATCH
   dynamic interval exact:
     compare, compare-linked, sign   three integers, -2 for unknown: -2 -2 0
     todouble                        three doubles (%.17g)
+    nearest                         one double (%.17g)
     scale                           three records separated by " | "
   A line that cannot be read, or that no kind can evaluate (scale with SIGN -2),
-  prints "error: " and the reason, and the run goes on. A kind that cannot
+  prints "error: line N: " and the reason, N counting every input line from 1,
+  and the run goes on. A UTF-8 byte order mark at the start is skipped. A kind that cannot
   evaluate a line that the others can (the exact kind given nan or inf) shows x;
   its reason goes to standard error and the line does not count as failed.
+
+WARNINGS
+  The library checks none of its preconditions. zelexp warns on standard error
+  (batch: with the line number), deciding each test exactly, when
+    - a quadratic operand has a <= 0, or b^2 - a*c < 0 (no real root) or
+      b^2 - a*c = 0 (a double root);
+    - --conjugate (compare-linked) joins records of different polynomials, or
+      two roots with the same flag;
+    - scale's SIGN contradicts the sign of S.
+  The answers are still printed as the library gives them.
 
 EXIT STATUS
   0  success (batch: every line evaluated)
@@ -93,12 +122,15 @@ EXAMPLES
   zelexp sign 1:0:-2:lower
   zelexp scale 1:2:3:lower -2 -1      # the record of -2 * 1: 1 -4 12 upper
   zelexp todouble 1:1.5:2:lower       # the root 1 of x^2 - 3x + 2
+  zelexp nearest 1:0:-2:upper         # sqrt(2): 1.4142135623730951
   printf 'compare 1/2 2/4\nsign 1:2:3:upper\n' | zelexp batch
 )";
 
 }  // namespace
 
-void WriteHelp(std::ostream& out) { out << kHelp; }
+void WriteHelp(std::ostream& out) { out << kUsage << kHelp; }
+
+void WriteUsage(std::ostream& out) { out << kUsage; }
 
 void WriteUsageHint(std::ostream& err) { err << "Try 'zelexp --help' for the commands and operands.\n"; }
 

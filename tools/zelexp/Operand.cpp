@@ -11,8 +11,6 @@ namespace zelexp {
 
 namespace {
 
-std::string Quoted(const std::string& text) { return "'" + text + "'"; }
-
 // The text cut at every occurrence of the separator, empty pieces kept.
 std::vector<std::string> Split(const std::string& text, char separator) {
     std::vector<std::string> pieces;
@@ -47,6 +45,11 @@ double ParsePart(const std::string& part, const char* role, const std::string& w
 }
 
 }  // namespace
+
+std::string Quoted(const std::string& text) {
+    if (text.size() <= kQuotedLength) return "'" + text + "'";
+    return "'" + text.substr(0, kQuotedLength) + "...' (" + std::to_string(text.size()) + " characters)";
+}
 
 OperandKind KindOf(const Operand& operand) { return static_cast<OperandKind>(operand.value.index()); }
 

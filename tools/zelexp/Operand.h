@@ -65,6 +65,12 @@ Operand ParseOperand(const std::string& text);
 // A decimal integer that fits in an int, with an optional sign.
 int ParseInteger(const std::string& text);
 
+// The text in single quotes, for messages. A text longer than
+// kQuotedLength characters is cut there and marked, with its length, so that
+// a huge operand does not flood the message: '12345...' (100000 characters).
+constexpr std::string::size_type kQuotedLength = 40;
+std::string Quoted(const std::string& text);
+
 }  // namespace zelexp
 
 #endif

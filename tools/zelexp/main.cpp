@@ -7,12 +7,15 @@
 #include <string>
 #include <vector>
 
+#include <ZELExpVersion.h>
+
 #include "Batch.h"
 #include "Command.h"
 #include "Demo.h"
 #include "Evaluate.h"
 #include "Format.h"
 #include "Help.h"
+#include "Warnings.h"
 
 namespace {
 
@@ -30,7 +33,7 @@ int RunBatchCommand(const std::vector<std::string>& arguments) {
     if (arguments.size() > 1) return UsageFailure("batch: too many arguments; usage: zelexp batch [FILE]");
     if (arguments.empty() || arguments[0] == "-") return zelexp::RunBatch(std::cin, std::cout, std::cerr);
     std::ifstream file(arguments[0]);
-    if (!file) return UsageFailure("batch: cannot open '" + arguments[0] + "'");
+    if (!file) return UsageFailure("batch: cannot open " + zelexp::Quoted(arguments[0]));
     return zelexp::RunBatch(file, std::cout, std::cerr);
 }
 
@@ -43,6 +46,7 @@ int RunSingleCommand(const std::vector<std::string>& words) {
     } catch (const zelexp::UsageError& e) {
         return UsageFailure(e.what());
     }
+    for (const std::string& warning : zelexp::Warnings(command)) std::cerr << "zelexp: warning: " << warning << '\n';
     const zelexp::Outcome outcome = zelexp::Evaluate(command);
     if (outcome.Failed()) {
         std::cerr << "zelexp: " << words[0] << ": " << outcome.FailureMessage() << '\n';
@@ -50,7 +54,7 @@ int RunSingleCommand(const std::vector<std::string>& words) {
     }
     zelexp::WriteLabelled(outcome, std::cout);
     std::cout.flush();
-    for (std::size_t i = 0; i < zelexp::kKindCount; ++i)
+    for (std::size_t i = 0; i < zelexp::kKindCount && outcome.PerKind(); ++i)
         if (!outcome.kinds[i].evaluated)
             std::cerr << "zelexp: " << zelexp::KindLabel(i)
                       << " kind cannot evaluate: " << outcome.kinds[i].failure << '\n';
@@ -58,7 +62,13 @@ int RunSingleCommand(const std::vector<std::string>& words) {
 }
 
 int Run(const std::vector<std::string>& words) {
-    if (words.empty()) return UsageFailure("no command given");
+    if (words.empty()) {
+        std::cerr << "zelexp: no command given\n\n";
+        zelexp::WriteUsage(std::cerr);
+        std::cerr << '\n';
+        zelexp::WriteUsageHint(std::cerr);
+        return kBadArguments;
+    }
     for (const std::string& word : words) {
         if (word == "--help" || word == "-h") {
             zelexp::WriteHelp(std::cout);
@@ -67,6 +77,11 @@ int Run(const std::vector<std::string>& words) {
     }
     const std::string& verb = words[0];
     const std::vector<std::string> arguments(words.begin() + 1, words.end());
+    if (verb == "--version") {
+        if (!arguments.empty()) return UsageFailure("--version: takes no arguments");
+        std::cout << "zelexp " << ZELEXP_VERSION_STRING << '\n';
+        return kSuccess;
+    }
     if (verb == "help") {
         zelexp::WriteHelp(std::cout);
         return kSuccess;
