@@ -108,12 +108,23 @@ namespace ZELExpCascade {
 namespace semistatic {
 namespace {
 
+// A test shrinks every bound by this factor, in its own copy of this file, to
+// show that its check against the exact oracle catches a bound that is too
+// small. The library itself never sets it (checked below).
+#ifndef ZELEXP_SEMI_STATIC_TEST_BOUND_SCALE
+#define ZELEXP_SEMI_STATIC_TEST_BOUND_SCALE 1
+#endif
+#if defined(ZELEXP_CASCADE_BUILDING)
+static_assert(ZELEXP_SEMI_STATIC_TEST_BOUND_SCALE == 1, "the library's bounds are never scaled");
+#endif
+
 constexpr double kUnit = 0x1p-53;
 constexpr double kMargin = 1 + 0x1p-40;
-constexpr double kBound2 = 2 * kUnit * kMargin;  // J, L, N
-constexpr double kBound3 = 3 * kUnit * kMargin;  // K
-constexpr double kBound4 = 4 * kUnit * kMargin;  // M
-constexpr double kBound6 = 6 * kUnit * kMargin;  // R
+constexpr double kScale = ZELEXP_SEMI_STATIC_TEST_BOUND_SCALE;
+constexpr double kBound2 = 2 * kUnit * kMargin * kScale;  // J, L, N
+constexpr double kBound3 = 3 * kUnit * kMargin * kScale;  // K
+constexpr double kBound4 = 4 * kUnit * kMargin * kScale;  // M
+constexpr double kBound6 = 6 * kUnit * kMargin * kScale;  // R
 
 // The range gate: every coefficient zero or of a magnitude in [kSmallest, kLargest].
 constexpr double kLargest = 0x1p200;
@@ -306,6 +317,20 @@ inline Coefficients<double> CoefficientsOf(const Quadratic& left, const Quadrati
     return Coefficients<double>{left.a, left.b, left.c, right.a, right.b, right.c};
 }
 
+// The table index of one pair (without its type bits): certain bits and
+// sign bits, the certain bits cleared when the pair fails the range gate.
+inline int IndexOfPairPlain(const Quadratic& left, const Quadratic& right) {
+    const Coefficients<double> q = CoefficientsOf(left, right);
+    const Determinants<double> d = Evaluate(q);
+    unsigned certain = 0, negative = 0;
+    for (int k = 0; k < kDeterminants; ++k) {
+        certain |= static_cast<unsigned>(Magnitude(d.value[k]) > d.bound[k]) << k;
+        negative |= static_cast<unsigned>(d.value[k] < 0.0) << k;
+    }
+    certain &= 0u - static_cast<unsigned>(PairInRange(q));
+    return static_cast<int>((negative << kSignShift) | certain);
+}
+
 #if defined(__SSE2__)
 // One pair with the determinants two to a register: the same products, sums
 // and differences, in the same grouping, as Evaluate; only their places in
@@ -360,17 +385,7 @@ inline int IndexOfPair(const Quadratic& left, const Quadratic& right) {
     return static_cast<int>((negative << kSignShift) | certain);
 }
 #else
-inline int IndexOfPair(const Quadratic& left, const Quadratic& right) {
-    const Coefficients<double> q = CoefficientsOf(left, right);
-    const Determinants<double> d = Evaluate(q);
-    unsigned certain = 0, negative = 0;
-    for (int k = 0; k < kDeterminants; ++k) {
-        certain |= static_cast<unsigned>(Magnitude(d.value[k]) > d.bound[k]) << k;
-        negative |= static_cast<unsigned>(d.value[k] < 0.0) << k;
-    }
-    certain &= 0u - static_cast<unsigned>(PairInRange(q));
-    return static_cast<int>((negative << kSignShift) | certain);
-}
+inline int IndexOfPair(const Quadratic& left, const Quadratic& right) { return IndexOfPairPlain(left, right); }
 #endif
 
 // The sign of left - right, or kOpen. A left record linked to the right one
