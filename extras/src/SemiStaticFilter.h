@@ -136,32 +136,62 @@ constexpr int kOpen = -2;
 enum Determinant { kJ, kL, kN, kK, kM, kR, kDeterminants };
 
 // ---------------------------------------------------------------------------
-// The module's trees, on the signs s[kJ..kR] (each -1, 0 or +1).
+// The module's trees, on the signs s[kJ..kR] (each -1, 0 or +1), of which
+// only those in the mask `known` may be read. Each returns answer + 1 (0, 1
+// or 2), or -1 - k when it needs the sign of determinant k, which is not
+// known: the enumeration below then tries each of its three values, so that
+// only the signs a path of the tree reads are ever enumerated.
+
+constexpr int Needed(int k) { return -1 - k; }
 
 // Two lower roots (tau = +1) or two upper roots (tau = -1).
-constexpr int SameRootsAnswer(const int* s, int tau) {
-    if (s[kJ] == 0) return -tau * s[kL];  // equal vertices
+constexpr int SameRootsStep(const int* s, int known, int tau) {
+    if (!(known & (1 << kJ))) return Needed(kJ);
+    if (s[kJ] == 0) {  // equal vertices
+        if (!(known & (1 << kL))) return Needed(kL);
+        return -tau * s[kL] + 1;
+    }
     const int sigma = s[kJ];
-    if (s[kK] >= 0) return -sigma;        // the vertices lie far apart
-    if (s[kM] != tau * sigma) return -sigma;
-    if (s[kN] == -sigma) return sigma;    // J*N < 0, hence R < 0
-    return -sigma * s[kR];                // R = 0: a shared root
+    if (!(known & (1 << kK))) return Needed(kK);
+    if (s[kK] >= 0) return -sigma + 1;  // the vertices lie far apart
+    if (!(known & (1 << kM))) return Needed(kM);
+    if (s[kM] != tau * sigma) return -sigma + 1;
+    if (!(known & (1 << kN))) return Needed(kN);
+    if (s[kN] == -sigma) return sigma + 1;  // J*N < 0, hence R < 0
+    if (!(known & (1 << kR))) return Needed(kR);
+    return -sigma * s[kR] + 1;  // R = 0: a shared root
 }
 
 // The tree for type = 2 * (left upper) + (right upper).
-constexpr int TreeAnswer(int type, const int* s) {
-    switch (type) {
-        case 0: return SameRootsAnswer(s, +1);
-        case 3: return SameRootsAnswer(s, -1);
-        case 1:  // lower against upper
-            if (s[kJ] >= 0 || s[kK] <= 0) return -1;
-            if (s[kN] > 0) return +1;
-            return -s[kR];
-        default:  // upper against lower
-            if (s[kJ] <= 0 || s[kK] <= 0) return +1;
-            if (s[kN] < 0) return -1;
-            return s[kR];
+constexpr int TreeStep(int type, const int* s, int known) {
+    if (type == 0) return SameRootsStep(s, known, +1);
+    if (type == 3) return SameRootsStep(s, known, -1);
+    // Lower against upper (type 1), and upper against lower (type 2), its
+    // mirror image.
+    const int flip = type == 1 ? 1 : -1;
+    if (!(known & (1 << kJ))) return Needed(kJ);
+    if (flip * s[kJ] >= 0) return -flip + 1;
+    if (!(known & (1 << kK))) return Needed(kK);
+    if (s[kK] <= 0) return -flip + 1;
+    if (!(known & (1 << kN))) return Needed(kN);
+    if (flip * s[kN] > 0) return flip + 1;
+    if (!(known & (1 << kR))) return Needed(kR);
+    return -flip * s[kR] + 1;
+}
+
+// The answers (bit answer + 1) the tree gives over every completion of the
+// signs outside `known`; it stops once two differ.
+constexpr int PossibleAnswers(int type, int* s, int known) {
+    const int step = TreeStep(type, s, known);
+    if (step >= 0) return 1 << step;
+    const int k = -1 - step;
+    int seen = 0;
+    for (int v = -1; v <= 1 && (seen & (seen - 1)) == 0; ++v) {
+        s[k] = v;
+        seen |= PossibleAnswers(type, s, known | (1 << k));
     }
+    s[k] = 0;
+    return seen;
 }
 
 constexpr int kTypeShift = 12;
@@ -172,31 +202,14 @@ struct DecisionTable {
     std::int8_t answer[kTableSize];
 };
 
-// The answer for one type, certain bits and sign bits (sign bits of
-// uncertain determinants clear): the tree over every completion.
+// The entry for one type, certain bits and sign bits (sign bits of uncertain
+// determinants clear): the answer when every completion gives the same one.
 constexpr int TableAnswer(int type, int certain, int negative) {
     int s[kDeterminants] = {};
-    int open[kDeterminants] = {};
-    int openCount = 0;
-    int completions = 1;
     for (int k = 0; k < kDeterminants; ++k) {
-        if (certain & (1 << k)) {
-            s[k] = (negative & (1 << k)) ? -1 : 1;
-        } else {
-            open[openCount++] = k;
-            completions *= 3;
-        }
+        if (certain & (1 << k)) s[k] = (negative & (1 << k)) ? -1 : 1;
     }
-    int seen = 0;  // bit answer + 1 for each answer met
-    for (int c = 0; c < completions; ++c) {
-        int rest = c;
-        for (int j = 0; j < openCount; ++j) {
-            s[open[j]] = rest % 3 - 1;
-            rest /= 3;
-        }
-        seen |= 1 << (TreeAnswer(type, s) + 1);
-    }
-    switch (seen) {
+    switch (PossibleAnswers(type, s, certain)) {
         case 1: return -1;
         case 2: return 0;
         case 4: return 1;
