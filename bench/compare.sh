@@ -89,7 +89,8 @@ import sys
 results = {}
 context = None
 for path in sys.argv[1:]:
-    if not os.path.exists(path):
+    # A peer whose benchmarks the filter leaves out writes no JSON at all.
+    if not os.path.exists(path) or os.path.getsize(path) == 0:
         continue
     with open(path) as f:
         data = json.load(f)
