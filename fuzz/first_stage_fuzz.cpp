@@ -5,14 +5,18 @@
 // byte), so that its seed corpus serves here too, and then up to six more
 // records: pairs (left, right), (right, left), (left, left) and the further
 // records against their predecessors. Bit 0 of the control byte links the
-// first left record to its right one.
+// first left record to its right one. Then one scalar per record (the pool
+// holds each record's vertex and roots, so scalars land on or beside them).
 //
 // Checks, for every pair and both paths (Generic, Avx2Fma):
 //   - the first stage decides only finite, unlinked pairs, and then with the
 //     exact kind's answer (whatever the preconditions);
 //   - the cascade's Compare gives the same answer on both paths, and for
 //     finite input the exact kind's answer (unlinked pairs);
-//   - CompareBatch over all the pairs equals the per-pair answers.
+//   - CompareBatch over all the pairs equals the per-pair answers;
+//   - the first stage of a number against a double, and of its sign (s = 0),
+//     decides only finite input, and then with the exact kind's answer;
+//     CompareBatch of numbers against doubles equals Compare.
 
 #include <cstddef>
 #include <cstdint>
@@ -100,6 +104,26 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 Fail("batch " + std::to_string(signs[i]) + ", per pair " + std::to_string(perPair[i]),
                      Operands(left[i], right[i]));
         }
+    }
+
+    std::vector<double> scalars;
+    for (std::size_t i = 0; i < records.size(); ++i) scalars.push_back(in.Exhausted() ? 0.0 : in.Value());
+    std::vector<std::int8_t> scalarSigns(records.size());
+    ZELExpCascade::CompareBatch(records.data(), scalars.data(), records.size(), scalarSigns.data());
+    for (std::size_t i = 0; i < records.size(); ++i) {
+        const Quadratic& q = records[i];
+        for (const double s : {scalars[i], 0.0}) {
+            const int first = ZELExpCascade::detail::SemiStaticCompareScalar(q, s);
+            if (first == ZELExpSignUnknown) continue;
+            const std::string operands = Operands(q, q) + " scalar " + DescribeValues({s});
+            if (!IsFiniteRecord(q) || !AllFinite({s})) Fail("first stage decided a non-finite scalar comparison", operands);
+            const int exact = ZELExpCompareNumbers(MakeQuadratic<Exact>(q.a, q.b, q.c, q.lowerRoot), Exact(s));
+            if (first != exact)
+                Fail("first stage " + std::to_string(first) + " against a scalar, exact kind " + std::to_string(exact),
+                     operands);
+        }
+        if (scalarSigns[i] != ZELExpCascade::Compare(q, scalars[i]).sign)
+            Fail("scalar batch differs from Compare", Operands(q, q) + " scalar " + DescribeValues({scalars[i]}));
     }
     return 0;
 }

@@ -2,13 +2,14 @@
 // (extras/src/SemiStaticFilter.h, compiled into the cascade's library) and the
 // batch comparisons.
 //
-//   - the decision table against the module's own trees: on small integer
+//   - the decision tables (pairs, and a number against a double) against the
+//     module's own trees: on small integer
 //     pairs (exact in doubles), for each choice of certain determinants, a
 //     decided entry is the tree's answer on the true signs, and every answer
 //     the module's lazy tree gives with only those signs known is decided;
 //   - the range gate at its edges: coefficients at 2^200 and 2^-200 and one
 //     ulp beyond, zero, subnormal, huge and non-finite, on both paths;
-//   - the bounds of J, L, N and K a few ulps inside and outside: values built
+//   - the bounds of J, L, N, K, V and P a few ulps inside and outside: values built
 //     exactly at one to a few ulps of 1 around the bound's edge;
 //   - the packed one-pair code, the plain code and the blocks of two and four
 //     lanes give the same certain bits, sign bits and answers;
@@ -36,6 +37,7 @@
 #include "PropertyHarness.h"
 #include "QuadraticSamples.h"
 #include "ZELExpQuadraticNumber.h"
+#include "compare/CompareQuadraticScalar.h"
 #include "compare/CompareQuadratics.h"
 
 // The exported instantiations live in the module; these declarations keep this
@@ -48,6 +50,15 @@ extern template const ZELExpSign_t ZELExpCompareNumbers<ZELExpInterval>(
 extern template const ZELExpSign_t ZELExpCompareNumbers<ZELExpFloatRingExtensionTS>(
     const ZELExpQuadraticNumber<ZELExpFloatRingExtensionTS>&,
     const ZELExpQuadraticNumber<ZELExpFloatRingExtensionTS>&);
+extern template const ZELExpSign_t ZELExpCompareNumbers<ZELExpDynamic>(const ZELExpQuadraticNumber<ZELExpDynamic>&,
+                                                                       const ZELExpDynamic&);
+extern template const ZELExpSign_t ZELExpCompareNumbers<ZELExpInterval>(const ZELExpQuadraticNumber<ZELExpInterval>&,
+                                                                        const ZELExpInterval&);
+extern template const ZELExpSign_t ZELExpCompareNumbers<ZELExpFloatRingExtensionTS>(
+    const ZELExpQuadraticNumber<ZELExpFloatRingExtensionTS>&, const ZELExpFloatRingExtensionTS&);
+extern template ZELExpSign_t SignOf<ZELExpDynamic>(const ZELExpQuadraticNumber<ZELExpDynamic>&);
+extern template ZELExpSign_t SignOf<ZELExpInterval>(const ZELExpQuadraticNumber<ZELExpInterval>&);
+extern template ZELExpSign_t SignOf<ZELExpFloatRingExtensionTS>(const ZELExpQuadraticNumber<ZELExpFloatRingExtensionTS>&);
 
 // The kernel itself, for its table and its bits (internal linkage: this
 // file's own copy, built with the project's flags).
@@ -193,6 +204,54 @@ TEST(FirstStageTable, UndecidedWithoutACertainSignAndIndependentOfUncertainSignB
     }
 }
 
+// The scalar table against the module's scalar tree, the same way: q and s
+// small integers, V(s) and P(s) exact.
+TEST(FirstStageTable, ScalarEntriesAgreeWithTheModuleTree) {
+    const std::string kV = "((a*s)-b)";
+    const std::string kP = "((((a*s)-(2*b))*s)+c)";
+    std::size_t decided = 0, strictlyDecided = 0;
+    for (int a = -2; a <= 4; ++a) {
+        for (int b = -4; b <= 4; ++b) {
+            for (int c = -6; c <= 6; ++c) {
+                for (int t = -5; t <= 5; ++t) {
+                    const std::int64_t v = a * t - b, p = (a * t - 2 * b) * t + c;
+                    const unsigned nonZero = static_cast<unsigned>(v != 0) | static_cast<unsigned>(p != 0) << 1;
+                    const unsigned negative = static_cast<unsigned>(v < 0) << 2 | static_cast<unsigned>(p < 0) << 3;
+                    for (const bool lowerRoot : {true, false}) {
+                        const auto q = LoggedQuadratic(a, b, c, "", lowerRoot);
+                        const LoggedKind s(t, "s");
+                        auto module = [&](unsigned certain) {
+                            LoggedKind::Reset();
+                            if (!(certain & 1)) LoggedKind::TheLog().unknownLabels.insert(kV);
+                            if (!(certain & 2)) LoggedKind::TheLog().unknownLabels.insert(kP);
+                            return static_cast<int>(ZELExpCompareNumbers(q, s));
+                        };
+                        const int exact = module(3);
+                        for (unsigned chosen = 0; chosen < 4; ++chosen) {
+                            const unsigned certain = chosen & nonZero;
+                            const int entry = fs::kScalarDecisions.answer[(lowerRoot ? 0 : 16) |
+                                                                          static_cast<int>((negative & (certain << 2)) | certain)];
+                            const int strict = module(certain);
+                            const std::string what = std::to_string(a) + ":" + std::to_string(b) + ":" +
+                                                     std::to_string(c) + (lowerRoot ? ":lower " : ":upper ") +
+                                                     std::to_string(t) + " certain " + std::to_string(certain);
+                            if (entry != fs::kOpen) {
+                                EXPECT_EQ(entry, exact) << what;
+                            }
+                            if (strict != ZELExpSignUnknown) {
+                                EXPECT_EQ(entry, strict) << what;
+                            }
+                            decided += entry != fs::kOpen;
+                            strictlyDecided += strict != ZELExpSignUnknown;
+                        }
+                    }
+                }
+            }
+        }
+    }
+    std::cout << "scalar table decided " << decided << " cases, the lazy tree " << strictlyDecided << "\n";
+}
+
 // ---------------------------------------------------------------------------
 // The range gate.
 
@@ -245,6 +304,45 @@ TEST(FirstStageGate, DecidesExactlyInsideTheRangeOnEveryPath) {
             EXPECT_EQ(fs::ComparePair(l, r), expected) << c.name;
         }
     }
+}
+
+// The same gate for a number against a double, on the scalar and on every
+// coefficient: x^2 - 1 scaled by m against 2 (its upper root 1 is below),
+// and 1 scaled as the scalar against x^2 - 4's upper root 2.
+TEST(FirstStageGate, ScalarComparisonsDecideExactlyInsideTheRange) {
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const GateCase cases[] = {
+        {"2^200", 0x1p200, true},
+        {"one ulp above 2^200", std::nextafter(0x1p200, HUGE_VAL), false},
+        {"2^-200", 0x1p-200, true},
+        {"one ulp below 2^-200", std::nextafter(0x1p-200, 0.0), false},
+        {"subnormal", 0x1p-1070, false},
+        {"DBL_MAX", DBL_MAX, false},
+        {"infinity", HUGE_VAL, false},
+        {"-infinity", -HUGE_VAL, false},
+        {"NaN", nan, false},
+    };
+    for (const GateCase& c : cases) {
+        const Quadratic scaled{c.m, 0.0, -c.m, false};
+        const int expected = c.decided ? -1 : ZELExpSignUnknown;
+        EXPECT_EQ(ZELExpCascade::detail::SemiStaticCompareScalar(scaled, 2.0), expected) << c.name;
+        EXPECT_EQ(fs::CompareScalar(scaled, 2.0), expected) << c.name;
+        // The scalar m itself: 2 (x^2 - 4, upper root) against m.
+        const Quadratic two{1, 0, -4, false};
+        EXPECT_EQ(ZELExpCascade::detail::SemiStaticCompareScalar(two, c.m),
+                  c.decided ? (c.m > 2 ? -1 : +1) : ZELExpSignUnknown)
+            << c.name;
+        const ZELExpCascade::Decision d = ZELExpCascade::Compare(two, c.m);
+        EXPECT_EQ(d.kind == Kind::SemiStatic, c.decided) << c.name;
+        if (!std::isfinite(c.m)) {
+            EXPECT_EQ(d.kind, Kind::Interval) << c.name;
+        }
+    }
+    // Sign asks the same stage at s = 0, which passes the gate.
+    EXPECT_EQ(ZELExpCascade::Sign(Quadratic{1, 0, -4, false}).kind, Kind::SemiStatic);
+    EXPECT_EQ(ZELExpCascade::Sign(Quadratic{1, 0, -4, false}).sign, +1);
+    EXPECT_EQ(ZELExpCascade::Sign(Quadratic{1, 0, -4, true}).sign, -1);
+    EXPECT_EQ(ZELExpCascade::Sign(Quadratic{1, 0x1p-1070, -4, true}).kind, Kind::Dynamic);
 }
 
 // A zero coefficient passes the gate, and one NaN or infinity anywhere in the
@@ -312,6 +410,41 @@ TEST(FirstStageBounds, AFewUlpsInsideAndOutsideEachBound) {
         EXPECT_EQ((plain & bit) != 0, c.certain) << c.name;
         EXPECT_TRUE(SameDecisionBits(packed, plain)) << c.name << ": " << packed << " " << plain;
     }
+}
+
+// V(s) = s - 1 for x^2 - 2x + c at s = 1 + k*2^-52: H_V = |s| + 1, about 2,
+// open for k <= 2 as for J. P(s) = s^2 - 1 for x^2 - 1 at the same s: the
+// computed value 2k*2^-52 (the square rounded), H_P about 2 and
+// E_P = 4u(1 + 2^-40)*H_P a little above 4*2^-52: open for k <= 2.
+TEST(FirstStageBounds, ScalarBoundsAFewUlpsInsideAndOutside) {
+    struct ScalarEdge {
+        const char* name;
+        Quadratic q;
+        double s;
+        int certainBit;  // 1: V, 2: P
+        bool certain;
+    };
+    const ScalarEdge cases[] = {
+        {"V = 2 ulps", {1, 1, -3, true}, 1 + 2 * kUlp, 1, false},
+        {"V = 3 ulps", {1, 1, -3, true}, 1 + 3 * kUlp, 1, true},
+        {"V = -2 ulps", {1, 1, -3, true}, 1 - 2 * kUlp, 1, false},
+        {"P = 4 ulps", {1, 0, -1, false}, 1 + 2 * kUlp, 2, false},
+        {"P = 6 ulps", {1, 0, -1, false}, 1 + 3 * kUlp, 2, true},
+    };
+    for (const ScalarEdge& c : cases) {
+        // The bits as the stage computes them, from its own constants.
+        const double as = c.q.a * c.s;
+        const double v = as - c.q.b, p = (as - c.q.b * 2.0) * c.s + c.q.c;
+        const double hV = std::fabs(as) + std::fabs(c.q.b);
+        const double hP = (std::fabs(as) + std::fabs(c.q.b * 2.0)) * std::fabs(c.s) + std::fabs(c.q.c);
+        const bool certainV = std::fabs(v) > hV * fs::kBound2, certainP = std::fabs(p) > hP * fs::kBound4;
+        EXPECT_EQ(c.certainBit == 1 ? certainV : certainP, c.certain) << c.name;
+    }
+    // And through the stage: x^2 - 1's upper root 1 against s just above it
+    // is decided (+1 would be wrong: 1 < s) exactly when P is certain, since
+    // V > 0 is certain there and the upper root then needs P.
+    EXPECT_EQ(fs::CompareScalar(Quadratic{1, 0, -1, false}, 1 + 2 * kUlp), fs::kOpen);
+    EXPECT_EQ(fs::CompareScalar(Quadratic{1, 0, -1, false}, 1 + 3 * kUlp), -1);
 }
 
 // ---------------------------------------------------------------------------

@@ -205,7 +205,8 @@ void CheckScalar(const QuadraticScalarCase& c, KindTally& compareTally, KindTall
         const int interval = ScalarIn<ZELExpInterval>(c.q, c.scalar);
         const int exact = finite ? ScalarIn<Exact>(c.q, c.scalar) : ZELExpSignUnknown;
         const int truth = finite && pre ? oracle::SignOfQuadraticMinusScalar(c.q, c.scalar) : 2;
-        CheckDecision(d, ZELExpSignUnknown, dynamic, interval, finite, exact, truth, input, log);
+        CheckDecision(d, ZELExpCascade::detail::SemiStaticCompareScalar(q, c.scalar), dynamic, interval, finite, exact,
+                      truth, input, log);
         compareTally.Count(family, d.kind);
     }
     {
@@ -215,7 +216,8 @@ void CheckScalar(const QuadraticScalarCase& c, KindTally& compareTally, KindTall
         const int interval = SignOf(MakeQuadratic<ZELExpInterval>(c.q));
         const int exact = finiteQ ? static_cast<int>(SignOf(MakeQuadratic<Exact>(c.q))) : ZELExpSignUnknown;
         const int truth = pre ? oracle::SignOfQuadraticMinusScalar(c.q, 0.0) : 2;
-        CheckDecision(d, ZELExpSignUnknown, dynamic, interval, finiteQ, exact, truth, input, log);
+        CheckDecision(d, ZELExpCascade::detail::SemiStaticCompareScalar(q, 0.0), dynamic, interval, finiteQ, exact,
+                      truth, input, log);
         signTally.Count(family, d.kind);
     }
 }
@@ -329,7 +331,7 @@ TEST(CascadeCompare, EveryFunctionAnswersNonFiniteInputAsDocumented) {
 }
 
 // Random well-separated pairs are the first stage's work, on both paths, and
-// scalars far from the roots the filter's: the interval and exact kinds are
+// scalars far from the roots too: the interval and exact kinds are
 // the exception there.
 TEST(CascadeCompare, WellSeparatedInputIsDecidedByTheFilter) {
     SampleGenerator generator(0xca5cade4);
@@ -351,7 +353,7 @@ TEST(CascadeCompare, WellSeparatedInputIsDecidedByTheFilter) {
     scalars.Report("random scalars", std::cout);
     EXPECT_GE(pairs.Share(pairFamily, Kind::SemiStatic), 0.99);
     EXPECT_GE(pairsGeneric.Share(pairFamily, Kind::SemiStatic), 0.99);
-    EXPECT_GE(scalars.Share(scalarFamily, Kind::Dynamic), 0.9);
+    EXPECT_GE(scalars.Share(scalarFamily, Kind::SemiStatic), 0.9);
 }
 
 // ---------------------------------------------------------------------------

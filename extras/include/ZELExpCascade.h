@@ -6,8 +6,8 @@
 // For quadratic numbers held with double coefficients, each predicate is asked
 // first in the filtered kind, then in the interval kind, then in the exact
 // kind, and the first certain answer is returned with the kind that gave it.
-// The comparison of two records asks a semi-static first stage before all
-// three (detail/SemiStatic.h), compiled into the cascade's library.
+// Compare and Sign ask a semi-static first stage before all three
+// (detail/SemiStatic.h), compiled into the cascade's library.
 // For finite inputs that meet the comparisons' preconditions (a > 0, two
 // distinct roots) the answer is never ZELExpSignUnknown.
 //
@@ -60,7 +60,7 @@ struct Quadratic {
     const Quadratic* conjugate = nullptr;
 };
 
-// SemiStatic: the first stage of the comparison of two records.
+// SemiStatic: the cascade's first stage (Compare and Sign).
 enum class Kind { Dynamic, Interval, Exact, SemiStatic };
 
 struct Decision {
@@ -98,9 +98,10 @@ ZELEXP_CASCADE_API void CompareBatch(const Quadratic* left, const Quadratic* rig
 // signs[i] = the sign of q[i] - s[i], as Compare(q[i], s[i]) answers it.
 ZELEXP_CASCADE_API void CompareBatch(const Quadratic* q, const double* s, std::size_t n, std::int8_t* signs,
                                      InstructionSet set = InstructionSet::Automatic);
-// The sign of q - s.
+// The sign of q - s. The first stage (the semi-static filter on V(s) and P(s))
+// answers with kind Kind::SemiStatic.
 Decision Compare(const Quadratic& q, double s);
-// The sign of q.
+// The sign of q, as Compare(q, 0.0) decides it.
 Decision Sign(const Quadratic& q);
 
 // The double nearest to q (ties to even), certified by exact comparisons at the
@@ -186,8 +187,8 @@ struct SortKey {
 // The key of q, which must outlive it.
 SortKey MakeSortKey(const Quadratic& q);
 // The same; *kind (when not null) receives the strongest kind that the
-// certification asked: Kind::Dynamic when the filter certified every bound
-// (or nothing was asked), Kind::Interval for a record that is not finite (the
+// certification asked: Kind::Dynamic when the filter (or the cascade's first
+// stage) certified every bound (or nothing was asked), Kind::Interval for a record that is not finite (the
 // key has no enclosure), otherwise the kind that decided the last probe.
 SortKey MakeSortKey(const Quadratic& q, Kind* kind);
 

@@ -408,6 +408,77 @@ inline int ComparePair(const Quadratic& left, const Quadratic& right) {
     return left.conjugate == &right ? kOpen : answer;
 }
 
+// ---------------------------------------------------------------------------
+// A number against a double, q - s, and the sign of q (s = 0).
+//
+// The module's scalar comparison reads two signs, in its grouping:
+//   V = (a*s) - b                  the side of the vertex b/a that s lies on,
+//   P = ((a*s) - (2*b))*s + c      the polynomial at s.
+// The bounds follow the pair's derivation. V: d = 2, H_V = |a*s| + |b|.
+// P: a*s carries 1, the difference 2, its product with s 2 + 0 + 1 = 3, the
+// sum 4, so d = 4 and H_P = ((|a*s| + |2*b|)*|s|) + |c|, whose leaf-to-root
+// paths meet 4 roundings too. The gate is the pair's, on a, b, c and s:
+// products of two are at most 2^400, H_P stays below 2^603; a non-zero a*s
+// is at least 2^-400 and a multiple of 2^-452, so V and a*s - 2*b are zero or
+// at least 2^-452, their product with s zero or at least 2^-652 (a multiple
+// of 2^-704 once rounded), and P zero or at least 2^-704: all normal.
+//
+// The decision. Bits: certain V, certain P, V < 0, P < 0, and the flag; the
+// entry is the module's answer for every completion of the uncertain signs,
+// or open. For example a certain P < 0 (s strictly between the roots)
+// decides whatever V is.
+
+constexpr int kScalarTableSize = 32;
+
+// The module's scalar tree on the signs v = sign(V), p = sign(P).
+constexpr int ScalarTreeAnswer(bool lowerRoot, int v, int p) {
+    if (v > 0) return lowerRoot ? -1 : -p;  // s above the vertex
+    if (v < 0) return lowerRoot ? p : +1;   // s below the vertex
+    return lowerRoot ? -1 : +1;             // s is the vertex, strictly between the roots
+}
+
+struct ScalarDecisionTable {
+    std::int8_t answer[kScalarTableSize];
+};
+
+// index = 16 * (upper root) + 8 * (P < 0) + 4 * (V < 0) + 2 * (P certain) + (V certain).
+constexpr ScalarDecisionTable MakeScalarDecisionTable() {
+    ScalarDecisionTable table{};
+    for (int index = 0; index < kScalarTableSize; ++index) {
+        const bool lowerRoot = (index & 16) == 0;
+        const bool certainV = (index & 1) != 0, certainP = (index & 2) != 0;
+        int seen = 0;
+        for (int v = -1; v <= 1; ++v) {
+            for (int p = -1; p <= 1; ++p) {
+                if (certainV && v != ((index & 4) ? -1 : 1)) continue;
+                if (certainP && p != ((index & 8) ? -1 : 1)) continue;
+                seen |= 1 << (ScalarTreeAnswer(lowerRoot, v, p) + 1);
+            }
+        }
+        table.answer[index] = static_cast<std::int8_t>(seen == 1 ? -1 : seen == 2 ? 0 : seen == 4 ? 1 : kOpen);
+    }
+    return table;
+}
+
+constexpr ScalarDecisionTable kScalarDecisions = MakeScalarDecisionTable();
+static_assert(kScalarDecisions.answer[0] == kOpen && kScalarDecisions.answer[16] == kOpen,
+              "an entry without a certain sign must be open");
+
+// The sign of q - s, or kOpen.
+inline int CompareScalar(const Quadratic& q, double s) {
+    const double as = q.a * s;
+    const double v = as - q.b;
+    const double p = (as - q.b * 2.0) * s + q.c;
+    const double hV = Magnitude(as) + Magnitude(q.b);
+    const double hP = (Magnitude(as) + Magnitude(q.b * 2.0)) * Magnitude(s) + Magnitude(q.c);
+    const bool inRange = InRange(q.a) & InRange(q.b) & InRange(q.c) & InRange(s);
+    const unsigned certain =
+        (static_cast<unsigned>(Magnitude(v) > hV * kBound2) | static_cast<unsigned>(Magnitude(p) > hP * kBound4) << 1) &
+        (0u - static_cast<unsigned>(inRange));
+    const unsigned negative = static_cast<unsigned>(v < 0.0) << 2 | static_cast<unsigned>(p < 0.0) << 3;
+    return kScalarDecisions.answer[(q.lowerRoot ? 0 : 16) | static_cast<int>(negative | certain)];
+}
+
 #if defined(ZELEXP_SEMI_STATIC_LANES)
 // ---------------------------------------------------------------------------
 // Blocks of W pairs, V a vector of W doubles and Mask its lane masks: the

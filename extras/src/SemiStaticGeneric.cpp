@@ -60,6 +60,8 @@ int SemiStaticCompare(const Quadratic& left, const Quadratic& right, Instruction
     return semistatic::ComparePair(left, right);
 }
 
+int SemiStaticCompareScalar(const Quadratic& q, double s) { return semistatic::CompareScalar(q, s); }
+
 }  // namespace detail
 
 void CompareBatch(const Quadratic* left, const Quadratic* right, std::size_t n, std::int8_t* signs,

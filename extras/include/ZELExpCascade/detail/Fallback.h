@@ -137,9 +137,18 @@ inline Decision Compare(const Quadratic& left, const Quadratic& right, Instructi
     return detail::Fallback(detail::PairQuestion{left, right});
 }
 
-inline Decision Compare(const Quadratic& q, double s) { return detail::Fallback(detail::ScalarQuestion{q, s}); }
+inline Decision Compare(const Quadratic& q, double s) {
+    const int first = detail::SemiStaticCompareScalar(q, s);
+    if (first != ZELExpSignUnknown) return Decision{static_cast<ZELExpSign_t>(first), Kind::SemiStatic};
+    return detail::Fallback(detail::ScalarQuestion{q, s});
+}
 
-inline Decision Sign(const Quadratic& q) { return detail::Fallback(detail::SignQuestion{q}); }
+// The module's SignOf is its comparison with zero: so is the first stage's.
+inline Decision Sign(const Quadratic& q) {
+    const int first = detail::SemiStaticCompareScalar(q, 0.0);
+    if (first != ZELExpSignUnknown) return Decision{static_cast<ZELExpSign_t>(first), Kind::SemiStatic};
+    return detail::Fallback(detail::SignQuestion{q});
+}
 
 }  // namespace ZELExpCascade
 

@@ -31,6 +31,11 @@ namespace detail {
 // otherwise -2. An unavailable instruction set falls back to the generic code.
 ZELEXP_CASCADE_API int SemiStaticCompare(const Quadratic& left, const Quadratic& right, InstructionSet set);
 
+// The sign of q - s (-1, 0, +1) when the first stage certifies it from the
+// signs of V(s) = a*s - b and P(s) = a*s^2 - 2*b*s + c, otherwise -2; the same
+// gate on a, b, c and s. Generic code: two values gain nothing from AVX2.
+ZELEXP_CASCADE_API int SemiStaticCompareScalar(const Quadratic& q, double s);
+
 }  // namespace detail
 }  // namespace ZELExpCascade
 
