@@ -32,6 +32,7 @@
 #include <vector>
 
 #include "ExactOracle.h"
+#include "ExportedPairComparisons.h"
 #include "InputRecords.h"
 #include "LoggedKind.h"
 #include "PropertyHarness.h"
@@ -40,16 +41,8 @@
 #include "compare/CompareQuadraticScalar.h"
 #include "compare/CompareQuadratics.h"
 
-// The exported instantiations live in the module; these declarations keep this
-// file from instantiating its own copies from the template definitions that it
-// includes for the instrumented kind.
-extern template const ZELExpSign_t ZELExpCompareNumbers<ZELExpDynamic>(
-    const ZELExpQuadraticNumber<ZELExpDynamic>&, const ZELExpQuadraticNumber<ZELExpDynamic>&);
-extern template const ZELExpSign_t ZELExpCompareNumbers<ZELExpInterval>(
-    const ZELExpQuadraticNumber<ZELExpInterval>&, const ZELExpQuadraticNumber<ZELExpInterval>&);
-extern template const ZELExpSign_t ZELExpCompareNumbers<ZELExpFloatRingExtensionTS>(
-    const ZELExpQuadraticNumber<ZELExpFloatRingExtensionTS>&,
-    const ZELExpQuadraticNumber<ZELExpFloatRingExtensionTS>&);
+// The scalar comparisons' exported instantiations, likewise (the pairs' in
+// ExportedPairComparisons.h).
 extern template const ZELExpSign_t ZELExpCompareNumbers<ZELExpDynamic>(const ZELExpQuadraticNumber<ZELExpDynamic>&,
                                                                        const ZELExpDynamic&);
 extern template const ZELExpSign_t ZELExpCompareNumbers<ZELExpInterval>(const ZELExpQuadraticNumber<ZELExpInterval>&,
@@ -450,20 +443,28 @@ TEST(FirstStageBounds, ScalarBoundsAFewUlpsInsideAndOutside) {
 // ---------------------------------------------------------------------------
 // The codes agree.
 
-std::vector<QuadraticPairCase> PropertyPairs(std::uint64_t seed, std::size_t count) {
-    SampleGenerator generator(seed);
+// Pairs of the property families, non-finite ones included, as cascade
+// records in two arrays.
+struct PairArrays {
     std::vector<QuadraticPairCase> cases;
-    for (std::size_t i = 0; i < count; ++i) cases.push_back(generator.NextQuadraticPair(false));
-    return cases;
+    std::vector<Quadratic> left, right;
+};
+
+PairArrays PropertyPairs(std::uint64_t seed, std::size_t count) {
+    SampleGenerator generator(seed);
+    PairArrays pairs;
+    for (std::size_t i = 0; i < count; ++i) {
+        pairs.cases.push_back(generator.NextQuadraticPair(false));
+        pairs.left.push_back(FromInput(pairs.cases.back().left));
+        pairs.right.push_back(FromInput(pairs.cases.back().right));
+    }
+    return pairs;
 }
 
 TEST(FirstStageCodes, PackedPlainAndBlocksGiveTheSameBitsAndAnswers) {
-    const std::vector<QuadraticPairCase> cases = PropertyPairs(0xf1257a9e, PropertyCaseCount(40000, 1000000));
-    std::vector<Quadratic> left, right;
-    for (const QuadraticPairCase& c : cases) {
-        left.push_back(FromInput(c.left));
-        right.push_back(FromInput(c.right));
-    }
+    const PairArrays pairs = PropertyPairs(0xf1257a9e, PropertyCaseCount(40000, 1000000));
+    const std::vector<Quadratic>& left = pairs.left;
+    const std::vector<Quadratic>& right = pairs.right;
     const std::size_t n = left.size();
     std::vector<std::int8_t> two(n), pairwise(n);
     fs::CompareBlocks<fs::Lanes2, fs::Mask2, 2>(left.data(), right.data(), n, two.data());
@@ -493,12 +494,10 @@ TEST(FirstStageCodes, PackedPlainAndBlocksGiveTheSameBitsAndAnswers) {
 // The batch comparisons.
 
 TEST(FirstStageBatch, EqualsThePerPairAnswersOnEveryFamilyPathAndTail) {
-    const std::vector<QuadraticPairCase> cases = PropertyPairs(0xba7c4, PropertyCaseCount(20000, 400000));
-    std::vector<Quadratic> left, right;
-    for (const QuadraticPairCase& c : cases) {
-        left.push_back(FromInput(c.left));
-        right.push_back(FromInput(c.right));
-    }
+    PairArrays pairs = PropertyPairs(0xba7c4, PropertyCaseCount(20000, 400000));
+    const std::vector<QuadraticPairCase>& cases = pairs.cases;
+    std::vector<Quadratic>& left = pairs.left;
+    const std::vector<Quadratic>& right = pairs.right;
     // Linked records among them: every tenth left record names its partner,
     // every thirtieth names some other record.
     for (std::size_t i = 0; i < left.size(); ++i) {
