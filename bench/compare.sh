@@ -113,12 +113,12 @@ ORDER = {
     "compare": ["naive", "filtered", "interval", "exact", "cascade", "cgal", "cgal-cold", "cgal-exact"],
     "determinants": ["double", "interval", "boost-interval", "boost-interval-rounding-once"],
     "sort": ["naive", "naive-keys", "cascade", "cascade-enclosures", "cascade-keys", "cgal"],
-    "stage": ["naive", "cascade", "cascade-generic", "batch", "batch-generic"],
+    "stage": ["naive", "filtered", "cascade", "cascade-generic", "batch", "batch-generic"],
 }
 WORKLOADS = ["separated", "near-degenerate", "circles", "circle-neighbours"]
 # The first-stage suite: 200 000 pairs per family (beyond L2), then 4096.
 STAGE_WORKLOADS = [f"{family}-{size}" for size in ("200k", "4096")
-                   for family in ("separated", "random", "circles", "near-degenerate")]
+                   for family in ("separated", "random", "circles", "near-degenerate", "scalars")]
 
 
 def ns(group, workload, method):
