@@ -16,7 +16,9 @@
 // It decides a pair only when every coefficient is zero or of a magnitude in
 // [2^-200, 2^200] (so no NaN or infinity is ever decided here) and the left
 // record is not linked to the right one; everything else goes on down the
-// cascade.
+// cascade. A number against a double (and the sign of a number, against 0)
+// has the same stage on the two signs the module's scalar comparison reads,
+// with the same gate on the coefficients and the double.
 
 #include <ZELExpCascadeExport.h>
 
