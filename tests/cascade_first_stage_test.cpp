@@ -547,6 +547,15 @@ TEST(FirstStageBatch, NumbersAgainstDoublesEqualThePerPairAnswers) {
             ASSERT_EQ(signs[i], ZELExpCascade::Compare(q[i], s[i]).sign) << SetName(set) << " " << Text(q[i]) << " "
                                                                           << Hex(s[i]);
         }
+        // The blocks and their tails, nothing written past n.
+        for (std::size_t offset = 0; offset < 4; ++offset) {
+            for (std::size_t length = 0; length <= 9; ++length) {
+                std::vector<std::int8_t> out(length + 1, 7);
+                ZELExpCascade::CompareBatch(q.data() + offset, s.data() + offset, length, out.data(), set);
+                for (std::size_t i = 0; i < length; ++i) EXPECT_EQ(out[i], signs[offset + i]) << offset << " " << i;
+                EXPECT_EQ(out[length], 7) << "written past the end: " << length;
+            }
+        }
     }
 }
 

@@ -95,7 +95,8 @@ Decision Compare(const Quadratic& left, const Quadratic& right, InstructionSet s
 // input array may overlap signs.
 ZELEXP_CASCADE_API void CompareBatch(const Quadratic* left, const Quadratic* right, std::size_t n,
                                      std::int8_t* signs, InstructionSet set = InstructionSet::Automatic);
-// signs[i] = the sign of q[i] - s[i], as Compare(q[i], s[i]) answers it.
+// signs[i] = the sign of q[i] - s[i], as Compare(q[i], s[i]) answers it: the
+// first stage on blocks as for pairs, then the rest of the cascade.
 ZELEXP_CASCADE_API void CompareBatch(const Quadratic* q, const double* s, std::size_t n, std::int8_t* signs,
                                      InstructionSet set = InstructionSet::Automatic);
 // The sign of q - s. The first stage (the semi-static filter on V(s) and P(s))

@@ -352,7 +352,7 @@ inline int IndexOfPairPlain(const Quadratic& left, const Quadratic& right) {
 inline __m128d Packed(__m128d low, __m128d high) { return _mm_unpacklo_pd(low, high); }
 inline __m128d High(__m128d x) { return _mm_unpackhi_pd(x, x); }
 inline __m128d PackedMagnitude(__m128d x) { return _mm_andnot_pd(_mm_set1_pd(-0.0), x); }
-inline __m128d InRange(__m128d x) {
+inline __m128d PackedInRange(__m128d x) {
     const __m128d m = PackedMagnitude(x);
     const __m128d inside = _mm_or_pd(_mm_cmpge_pd(m, _mm_set1_pd(kSmallest)), _mm_cmpeq_pd(m, _mm_setzero_pd()));
     return _mm_and_pd(_mm_cmple_pd(m, _mm_set1_pd(kLargest)), inside);
@@ -393,7 +393,7 @@ inline int IndexOfPair(const Quadratic& left, const Quadratic& right) {
     const __m128d eMR = _mm_mul_pd(hMR, _mm_set_pd(kBound6, kBound4));
     unsigned certain = CertainBits(jl, eJL) | CertainBits(nk, eNK) << 2 | CertainBits(mr, eMR) << 4;
     const unsigned negative = SignBits(jl) | SignBits(nk) << 2 | SignBits(mr) << 4;
-    const __m128d gate = _mm_and_pd(_mm_and_pd(InRange(A), InRange(B)), InRange(C));
+    const __m128d gate = _mm_and_pd(_mm_and_pd(PackedInRange(A), PackedInRange(B)), PackedInRange(C));
     certain &= 0u - static_cast<unsigned>(_mm_movemask_pd(gate) == 3);
     return static_cast<int>((negative << kSignShift) | certain);
 }
@@ -509,6 +509,33 @@ inline void CompareBlock(const Quadratic* left, const Quadratic* right, std::int
         const int answer = kDecisions.answer[(TypeOf(left[l], right[l]) << kTypeShift) | static_cast<int>(index[l])];
         signs[l] = static_cast<std::int8_t>(left[l].conjugate == &right[l] ? kOpen : answer);
     }
+}
+
+// signs[0..W) for the numbers q[0..W) against s[0..W): the scalar stage,
+// lane by lane, in CompareScalar's grouping.
+template <class V, class Mask, int W>
+inline void CompareScalarBlock(const Quadratic* q, const double* s, std::int8_t* signs) {
+    const V a = Lane<V, Mask, W>(q, &Quadratic::a), b = Lane<V, Mask, W>(q, &Quadratic::b);
+    const V c = Lane<V, Mask, W>(q, &Quadratic::c);
+    V x;
+    for (int l = 0; l < W; ++l) x[l] = s[l];
+    const V as = a * x;
+    const V v = as - b;
+    const V p = (as - b * 2.0) * x + c;
+    const V hV = Magnitude(as) + Magnitude(b);
+    const V hP = (Magnitude(as) + Magnitude(b * 2.0)) * Magnitude(x) + Magnitude(c);
+    const Mask certain = (((Magnitude(v) > hV * kBound2) & 1) | ((Magnitude(p) > hP * kBound4) & 2)) &
+                         (InRange(a) & InRange(b) & InRange(c) & InRange(x));
+    const Mask index = certain | ((v < 0.0) & 4) | ((p < 0.0) & 8);
+    for (int l = 0; l < W; ++l)
+        signs[l] = kScalarDecisions.answer[(q[l].lowerRoot ? 0 : 16) | static_cast<int>(index[l])];
+}
+
+template <class V, class Mask, int W>
+inline void CompareScalarBlocks(const Quadratic* q, const double* s, std::size_t n, std::int8_t* signs) {
+    std::size_t i = 0;
+    for (; i + W <= n; i += W) CompareScalarBlock<V, Mask, W>(q + i, s + i, signs + i);
+    for (; i < n; ++i) signs[i] = static_cast<std::int8_t>(CompareScalar(q[i], s[i]));
 }
 
 // signs[i] for i < n: the filter's answer, kOpen where it leaves the pair.
