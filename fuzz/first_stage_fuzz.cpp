@@ -108,8 +108,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     std::vector<double> scalars;
     for (std::size_t i = 0; i < records.size(); ++i) scalars.push_back(in.Exhausted() ? 0.0 : in.Value());
-    std::vector<std::int8_t> scalarSigns(records.size());
-    ZELExpCascade::CompareBatch(records.data(), scalars.data(), records.size(), scalarSigns.data());
+    for (const InstructionSet set : {InstructionSet::Generic, InstructionSet::Avx2Fma}) {
+        std::vector<std::int8_t> scalarSigns(records.size());
+        ZELExpCascade::CompareBatch(records.data(), scalars.data(), records.size(), scalarSigns.data(), set);
+        for (std::size_t i = 0; i < records.size(); ++i) {
+            if (scalarSigns[i] != ZELExpCascade::Compare(records[i], scalars[i]).sign)
+                Fail("scalar batch differs from Compare",
+                     Operands(records[i], records[i]) + " scalar " + DescribeValues({scalars[i]}));
+        }
+    }
     for (std::size_t i = 0; i < records.size(); ++i) {
         const Quadratic& q = records[i];
         for (const double s : {scalars[i], 0.0}) {
@@ -122,8 +129,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 Fail("first stage " + std::to_string(first) + " against a scalar, exact kind " + std::to_string(exact),
                      operands);
         }
-        if (scalarSigns[i] != ZELExpCascade::Compare(q, scalars[i]).sign)
-            Fail("scalar batch differs from Compare", Operands(q, q) + " scalar " + DescribeValues({scalars[i]}));
     }
     return 0;
 }

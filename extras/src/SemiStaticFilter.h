@@ -39,7 +39,7 @@
 //    2^-252 (its ulp). A non-zero product of two is at least 2^-400 and, once
 //    rounded, a multiple of 2^-452; a sum or difference of such values is zero
 //    or at least 2^-452, and so on up the grouping: the values of K are zero
-//    or at least 2^-504, of M at least 2^-703, of R at least 2^-956, every
+//    or at least 2^-504, of M at least 2^-704, of R at least 2^-956, every
 //    bound at least 2^-960 unless it is zero. All of them are normal.
 // So the filter's own intermediates never reach the subnormal range, where
 // each operation would cost a microcode assist, and the proof needs no
