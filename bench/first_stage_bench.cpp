@@ -59,6 +59,24 @@ inline std::int8_t Naive(const Quadratic& x, const Quadratic& y) {
     return static_cast<std::int8_t>((u > v) - (u < v));
 }
 
+// The counters of one method's answers: ops, "wrong" (an unknown answer of
+// the filtered kind counts as none) and "first_stage", the share of the
+// inputs for which decidedFirst(i) holds.
+template <class DecidedFirst>
+void ReportAnswers(benchmark::State& state, const std::vector<std::int8_t>& signs,
+                   const std::vector<std::int8_t>& exact, DecidedFirst decidedFirst) {
+    const std::size_t n = signs.size();
+    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * n));
+    state.counters["ops"] = static_cast<double>(n);
+    std::size_t wrong = 0, first = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+        wrong += signs[i] != exact[i] && signs[i] != ZELExpSignUnknown;
+        first += decidedFirst(i);
+    }
+    state.counters["wrong"] = static_cast<double>(wrong);
+    state.counters["first_stage"] = static_cast<double>(first) / static_cast<double>(n);
+}
+
 enum class Method { kNaive, kCascade, kCascadeGeneric, kBatch, kBatchGeneric };
 
 // The answers of one pass of `method` over the set into signs.
@@ -91,15 +109,9 @@ void RunStage(benchmark::State& state, LargeFamily family, std::size_t count, Me
         benchmark::DoNotOptimize(signs.data());
         benchmark::ClobberMemory();
     }
-    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * n));
-    state.counters["ops"] = static_cast<double>(n);
-    std::size_t wrong = 0, first = 0;
-    for (std::size_t i = 0; i < n; ++i) {
-        wrong += signs[i] != set.exact[i];
-        first += ZELExpCascade::Compare(set.left[i], set.right[i]).kind == ZELExpCascade::Kind::SemiStatic;
-    }
-    state.counters["wrong"] = static_cast<double>(wrong);
-    state.counters["first_stage"] = static_cast<double>(first) / static_cast<double>(n);
+    ReportAnswers(state, signs, set.exact, [&](std::size_t i) {
+        return ZELExpCascade::Compare(set.left[i], set.right[i]).kind == ZELExpCascade::Kind::SemiStatic;
+    });
 }
 
 // --- A number against a double ------------------------------------------------
@@ -159,16 +171,9 @@ void RunScalar(benchmark::State& state, std::size_t count, ScalarMethod method) 
         benchmark::DoNotOptimize(signs.data());
         benchmark::ClobberMemory();
     }
-    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * n));
-    state.counters["ops"] = static_cast<double>(n);
-    std::size_t wrong = 0, first = 0;
-    for (std::size_t i = 0; i < n; ++i) {
-        // The filtered kind may leave a comparison unknown: not a wrong answer.
-        wrong += signs[i] != set.exact[i] && signs[i] != ZELExpSignUnknown;
-        first += ZELExpCascade::Compare(set.q[i], set.s[i]).kind == ZELExpCascade::Kind::SemiStatic;
-    }
-    state.counters["wrong"] = static_cast<double>(wrong);
-    state.counters["first_stage"] = static_cast<double>(first) / static_cast<double>(n);
+    ReportAnswers(state, signs, set.exact, [&](std::size_t i) {
+        return ZELExpCascade::Compare(set.q[i], set.s[i]).kind == ZELExpCascade::Kind::SemiStatic;
+    });
 }
 
 }  // namespace

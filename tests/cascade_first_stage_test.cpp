@@ -28,6 +28,7 @@
 #include <limits>
 #include <random>
 #include <set>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -493,6 +494,22 @@ TEST(FirstStageCodes, PackedPlainAndBlocksGiveTheSameBitsAndAnswers) {
 // ---------------------------------------------------------------------------
 // The batch comparisons.
 
+// batch(offset, length, out) runs a CompareBatch on the inputs from offset:
+// every length from 0 to 9 at every offset modulo 4 (the blocks and their
+// tails) gives expected[offset..offset + length), and nothing is written past
+// the length.
+template <class Batch>
+void ExpectTailsAgree(Batch batch, const std::vector<std::int8_t>& expected) {
+    for (std::size_t offset = 0; offset < 4; ++offset) {
+        for (std::size_t length = 0; length <= 9; ++length) {
+            std::vector<std::int8_t> out(length + 1, 7);
+            batch(offset, length, out.data());
+            for (std::size_t i = 0; i < length; ++i) EXPECT_EQ(out[i], expected[offset + i]) << offset << " " << i;
+            EXPECT_EQ(out[length], 7) << "written past the end: " << length;
+        }
+    }
+}
+
 TEST(FirstStageBatch, EqualsThePerPairAnswersOnEveryFamilyPathAndTail) {
     PairArrays pairs = PropertyPairs(0xba7c4, PropertyCaseCount(20000, 400000));
     const std::vector<QuadraticPairCase>& cases = pairs.cases;
@@ -517,16 +534,11 @@ TEST(FirstStageBatch, EqualsThePerPairAnswersOnEveryFamilyPathAndTail) {
                          Text(right[i]) + ": batch " + std::to_string(signs[i]) + ", per pair " +
                          std::to_string(expected[i]));
         }
-        // Every length from 0 to 9, at every offset modulo 4: the blocks and
-        // their tails; nothing is written past n.
-        for (std::size_t offset = 0; offset < 4; ++offset) {
-            for (std::size_t length = 0; length <= 9; ++length) {
-                std::vector<std::int8_t> out(length + 1, 7);
-                ZELExpCascade::CompareBatch(left.data() + offset, right.data() + offset, length, out.data(), set);
-                for (std::size_t i = 0; i < length; ++i) EXPECT_EQ(out[i], expected[offset + i]) << offset << " " << i;
-                EXPECT_EQ(out[length], 7) << "written past the end: " << length;
-            }
-        }
+        ExpectTailsAgree(
+            [&](std::size_t offset, std::size_t length, std::int8_t* out) {
+                ZELExpCascade::CompareBatch(left.data() + offset, right.data() + offset, length, out, set);
+            },
+            expected);
     }
     ZELExpCascade::CompareBatch(left.data(), right.data(), 0, nullptr);
 }
@@ -547,16 +559,26 @@ TEST(FirstStageBatch, NumbersAgainstDoublesEqualThePerPairAnswers) {
             ASSERT_EQ(signs[i], ZELExpCascade::Compare(q[i], s[i]).sign) << SetName(set) << " " << Text(q[i]) << " "
                                                                           << Hex(s[i]);
         }
-        // The blocks and their tails, nothing written past n.
-        for (std::size_t offset = 0; offset < 4; ++offset) {
-            for (std::size_t length = 0; length <= 9; ++length) {
-                std::vector<std::int8_t> out(length + 1, 7);
-                ZELExpCascade::CompareBatch(q.data() + offset, s.data() + offset, length, out.data(), set);
-                for (std::size_t i = 0; i < length; ++i) EXPECT_EQ(out[i], signs[offset + i]) << offset << " " << i;
-                EXPECT_EQ(out[length], 7) << "written past the end: " << length;
-            }
-        }
+        ExpectTailsAgree(
+            [&](std::size_t offset, std::size_t length, std::int8_t* out) {
+                ZELExpCascade::CompareBatch(q.data() + offset, s.data() + offset, length, out, set);
+            },
+            signs);
     }
+}
+
+TEST(FirstStageBatch, NullArraysAreRefusedUnlessNIsZero) {
+    const Quadratic q[1] = {{1, 0, -1, false}};
+    const double s[1] = {0.5};
+    std::int8_t signs[1] = {7};
+    EXPECT_NO_THROW(ZELExpCascade::CompareBatch(nullptr, static_cast<const Quadratic*>(nullptr), 0, nullptr));
+    EXPECT_NO_THROW(ZELExpCascade::CompareBatch(nullptr, static_cast<const double*>(nullptr), 0, nullptr));
+    EXPECT_THROW(ZELExpCascade::CompareBatch(q, q, 1, nullptr), std::invalid_argument);
+    EXPECT_THROW(ZELExpCascade::CompareBatch(nullptr, q, 1, signs), std::invalid_argument);
+    EXPECT_THROW(ZELExpCascade::CompareBatch(q, static_cast<const double*>(nullptr), 1, signs), std::invalid_argument);
+    EXPECT_EQ(signs[0], 7);
+    ZELExpCascade::CompareBatch(q, s, 1, signs);
+    EXPECT_EQ(signs[0], 1);
 }
 
 TEST(FirstStageBatch, AutomaticResolvesToAConcreteInstructionSet) {

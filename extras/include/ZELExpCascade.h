@@ -91,8 +91,9 @@ Decision Compare(const Quadratic& left, const Quadratic& right, InstructionSet s
 // Compare(left[i], right[i]) answers ZELExpSignUnknown (non-finite input).
 // Equal to the per-pair answers. The first stage runs on blocks of pairs (four
 // a step with AVX2, two with generic x86-64 code), and the pairs it leaves
-// open go through the rest of the cascade one by one. n may be 0; neither
-// input array may overlap signs.
+// open go through the rest of the cascade one by one. n may be 0 (then the
+// pointers may be null); neither input array may overlap signs. A null array
+// with n > 0 throws std::invalid_argument before anything is read or written.
 ZELEXP_CASCADE_API void CompareBatch(const Quadratic* left, const Quadratic* right, std::size_t n,
                                      std::int8_t* signs, InstructionSet set = InstructionSet::Automatic);
 // signs[i] = the sign of q[i] - s[i], as Compare(q[i], s[i]) answers it: the

@@ -95,6 +95,7 @@
 // on true signs, so a decided entry is the exact kind's answer for the pair,
 // whatever the coefficients (also outside the comparisons' preconditions).
 
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 
@@ -251,7 +252,13 @@ inline int TypeOf(const Quadratic& left, const Quadratic& right) {
 // The arithmetic, once for every lane type V: double, or a vector of doubles
 // (GCC and Clang vector extensions), whose operators act lane by lane.
 
+#if defined(__GNUC__) || defined(__clang__)
 inline double Magnitude(double x) { return __builtin_fabs(x); }
+#else
+// Other compilers build no AVX2 copy of this file, so the inline std::fabs
+// is safe there.
+inline double Magnitude(double x) { return std::fabs(x); }
+#endif
 
 #if defined(__GNUC__) || defined(__clang__)
 #define ZELEXP_SEMI_STATIC_LANES 1

@@ -9,6 +9,9 @@
 
 #include <ZELExpCascade.h>
 
+#include <stdexcept>
+#include <string>
+
 #include "SemiStaticEntry.h"
 #include "SemiStaticFilter.h"
 
@@ -81,8 +84,14 @@ int SemiStaticCompareScalar(const Quadratic& q, double s) { return semistatic::C
 
 }  // namespace detail
 
+// A null array with n > 0 is refused before anything is read or written.
+void RequireArrays(bool present, const char* what) {
+    if (!present) throw std::invalid_argument(std::string("ZELExpCascade::CompareBatch: ") + what);
+}
+
 void CompareBatch(const Quadratic* left, const Quadratic* right, std::size_t n, std::int8_t* signs,
                   InstructionSet set) {
+    if (n != 0) RequireArrays(left && right && signs, "left, right and signs must not be null when n > 0");
     FirstStage(left, right, n, signs, set);
     for (std::size_t i = 0; i < n; ++i) {
         if (signs[i] == ZELExpSignUnknown) signs[i] = static_cast<std::int8_t>(detail::Fallback(detail::PairQuestion{left[i], right[i]}).sign);
@@ -90,6 +99,7 @@ void CompareBatch(const Quadratic* left, const Quadratic* right, std::size_t n, 
 }
 
 void CompareBatch(const Quadratic* q, const double* s, std::size_t n, std::int8_t* signs, InstructionSet set) {
+    if (n != 0) RequireArrays(q && s && signs, "q, s and signs must not be null when n > 0");
     FirstStage(q, s, n, signs, set);
     for (std::size_t i = 0; i < n; ++i) {
         if (signs[i] == ZELExpSignUnknown) signs[i] = static_cast<std::int8_t>(detail::Fallback(detail::ScalarQuestion{q[i], s[i]}).sign);
