@@ -66,14 +66,20 @@ void BuildPairs(PairWorkload workload, std::vector<Root>* left, std::vector<Root
     }
 }
 
+// The timed loop of the comparison rows: every pair once.
+template <class T>
+void CompareAll(const std::vector<T>& left, const std::vector<T>& right) {
+    for (std::size_t i = 0; i < left.size(); ++i) {
+        CGAL::Comparison_result s = CGAL::compare(left[i], right[i]);
+        benchmark::DoNotOptimize(s);
+    }
+}
+
 void CompareCgal(benchmark::State& state, PairWorkload workload) {
     std::vector<Root> left, right;
     BuildPairs(workload, &left, &right);
     for (auto _ : state) {
-        for (std::size_t i = 0; i < left.size(); ++i) {
-            CGAL::Comparison_result s = CGAL::compare(left[i], right[i]);
-            benchmark::DoNotOptimize(s);
-        }
+        CompareAll(left, right);
     }
     CheckAgainstExact(state, workload, left, right);
 }
@@ -87,10 +93,7 @@ void CompareCgalCold(benchmark::State& state, PairWorkload workload) {
         left = pristineLeft;  // copies of never-compared numbers: no interval cached
         right = pristineRight;
         state.ResumeTiming();
-        for (std::size_t i = 0; i < left.size(); ++i) {
-            CGAL::Comparison_result s = CGAL::compare(left[i], right[i]);
-            benchmark::DoNotOptimize(s);
-        }
+        CompareAll(left, right);
     }
     CheckAgainstExact(state, workload, pristineLeft, pristineRight);
 }
@@ -102,10 +105,7 @@ void CompareCgalExact(benchmark::State& state, PairWorkload workload) {
     for (const Root& x : filteredLeft) left.push_back(UnfilteredOf(x));
     for (const Root& x : filteredRight) right.push_back(UnfilteredOf(x));
     for (auto _ : state) {
-        for (std::size_t i = 0; i < left.size(); ++i) {
-            CGAL::Comparison_result s = CGAL::compare(left[i], right[i]);
-            benchmark::DoNotOptimize(s);
-        }
+        CompareAll(left, right);
     }
     CheckAgainstExact(state, workload, left, right);
 }

@@ -20,18 +20,17 @@
 // ZELExp::Cascade with the batch comparisons), OrderedDoubles.h,
 // RootEstimate.h, CertifiedRounding.h (ToNearestDouble) and SortKeys.h.
 //
-// Costs. The comparison of two records first asks the semi-static stage, one
-// call into the cascade's library: straight-line code without a division or
-// a square root, about what the naive double comparison (both roots through
-// sqrt and a division) costs. It decides well-separated pairs whose
-// coefficients are zero or lie in [2^-200, 2^200] in magnitude (all of the
+// Costs. Compare and Sign first ask the semi-static stage, one call into the
+// cascade's library: straight-line code without a division or a square root,
+// about what the naive double comparison (both roots through sqrt and a
+// division) costs. It decides well-separated operands whose coefficients (and
+// scalar) are zero or lie in [2^-200, 2^200] in magnitude (all of the
 // benchmark's random, separated and circle pairs). CompareBatch runs that
-// stage on blocks of pairs, at about half that cost per pair. Past the first
-// stage, and for the other predicates, the filtered records live on the stack
-// and the first call goes straight to the module's exported comparison: a
-// well-separated number and scalar cost one filtered comparison. The interval
-// records are built only when the filter answers unknown, the exact records
-// (which allocate) only when the interval kind answers unknown too.
+// stage on blocks, at about half that cost per comparison. Past the first
+// stage: one test in doubles that every operand is finite, then the filtered
+// records on the stack and a call of the module's exported comparison. The
+// interval records are built only when the filter answers unknown, the exact
+// records (which allocate) only when the interval kind answers unknown too.
 //
 // Non-finite input. A NaN or an infinity in any coefficient or scalar gives
 // ZELExpSignUnknown, with kind Kind::Interval, from Compare and Sign, whatever

@@ -132,6 +132,8 @@ inline Decision Fallback(const Question& question) {
 
 }  // namespace detail
 
+#undef ZELEXP_CASCADE_UNLIKELY
+
 inline const char* KindName(Kind kind) {
     switch (kind) {
         case Kind::Dynamic: return "dynamic";
