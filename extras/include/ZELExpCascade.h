@@ -6,22 +6,31 @@
 // For quadratic numbers held with double coefficients, each predicate is asked
 // first in the filtered kind, then in the interval kind, then in the exact
 // kind, and the first certain answer is returned with the kind that gave it.
+// Compare and Sign ask a semi-static first stage before all three
+// (detail/SemiStatic.h), compiled into the cascade's library.
 // For finite inputs that meet the comparisons' preconditions (a > 0, two
 // distinct roots) the answer is never ZELExpSignUnknown.
 //
-// Header-only, built on the module's exported predicates; the module itself
-// never retries in another kind. This header holds the contract: the types,
-// the functions and what each promises. The definitions are in the headers
-// under ZELExpCascade/detail/, included at its end, one responsibility each:
+// Built on the module's exported predicates; the module itself never retries
+// in another kind. This header holds the contract: the types, the functions
+// and what each promises. The definitions are in the headers under
+// ZELExpCascade/detail/, included at its end, one responsibility each:
 // Fallback.h (the chain of kinds and the rule for non-finite input),
-// OrderedDoubles.h, RootEstimate.h, CertifiedRounding.h (ToNearestDouble)
-// and SortKeys.h.
+// SemiStatic.h (the first stage, compiled into the cascade's shared library
+// ZELExp::Cascade with the batch comparisons), OrderedDoubles.h,
+// RootEstimate.h, CertifiedRounding.h (ToNearestDouble) and SortKeys.h.
 //
-// Costs. One test in doubles that every operand is finite, then the filtered
-// records on the stack and a call of the module's exported comparison: a
-// well-separated pair costs that filtered comparison and little else. The interval records are built only
-// when the filter answers unknown, the exact records (which allocate) only
-// when the interval kind answers unknown too.
+// Costs. Compare and Sign first ask the semi-static stage, one call into the
+// cascade's library: straight-line code without a division or a square root,
+// about what the naive double comparison (both roots through sqrt and a
+// division) costs. It decides well-separated operands whose coefficients (and
+// scalar) are zero or lie in [2^-200, 2^200] in magnitude (all of the
+// benchmark's random, separated and circle pairs). CompareBatch runs that
+// stage on blocks, at about half that cost per comparison. Past the first
+// stage: one test in doubles that every operand is finite, then the filtered
+// records on the stack and a call of the module's exported comparison. The
+// interval records are built only when the filter answers unknown, the exact
+// records (which allocate) only when the interval kind answers unknown too.
 //
 // Non-finite input. A NaN or an infinity in any coefficient or scalar gives
 // ZELExpSignUnknown, with kind Kind::Interval, from Compare and Sign, whatever
@@ -31,6 +40,10 @@
 //
 // Exceptions. A failed allocation in the exact kind passes through.
 
+#include <cstddef>
+#include <cstdint>
+
+#include <ZELExpCascadeExport.h>
 #include <ZELExpQuadraticNumber.h>
 
 namespace ZELExpCascade {
@@ -46,23 +59,50 @@ struct Quadratic {
     const Quadratic* conjugate = nullptr;
 };
 
-enum class Kind { Dynamic, Interval, Exact };
+// SemiStatic: the cascade's first stage (Compare and Sign).
+enum class Kind { Dynamic, Interval, Exact, SemiStatic };
 
 struct Decision {
     ZELExpSign_t sign;
     Kind kind;  // the kind that decided
 };
 
-// "dynamic", "interval" or "exact".
+// "dynamic", "interval", "exact" or "semi-static".
 inline const char* KindName(Kind kind);
+
+// The code the first stage runs: Automatic takes AVX2 and FMA where the
+// processor has both (x86-64, built with GCC or Clang), generic code
+// otherwise. Generic forces the generic code; Avx2Fma on a processor (or a
+// build) without it falls back to Generic. The answers are the same for every
+// choice; only their speed differs.
+enum class InstructionSet { Automatic, Generic, Avx2Fma };
+
+// What Automatic resolves to on this processor.
+ZELEXP_CASCADE_API InstructionSet SelectedInstructionSet();
 
 // The sign of left - right. When left.conjugate is &right, the records of every
 // kind are linked the same way (the left record's conjugate is the address of
 // the right record), so that the flags alone answer, as in the module.
-Decision Compare(const Quadratic& left, const Quadratic& right);
-// The sign of q - s.
+// The first stage answers with kind Kind::SemiStatic; set chooses its code.
+Decision Compare(const Quadratic& left, const Quadratic& right, InstructionSet set = InstructionSet::Automatic);
+
+// signs[i] = the sign of left[i] - right[i]: -1, 0, +1, or -2 exactly where
+// Compare(left[i], right[i]) answers ZELExpSignUnknown (non-finite input).
+// Equal to the per-pair answers. The first stage runs on blocks of pairs (four
+// a step with AVX2, two with generic x86-64 code), and the pairs it leaves
+// open go through the rest of the cascade one by one. n may be 0 (then the
+// pointers may be null); neither input array may overlap signs. A null array
+// with n > 0 throws std::invalid_argument before anything is read or written.
+ZELEXP_CASCADE_API void CompareBatch(const Quadratic* left, const Quadratic* right, std::size_t n,
+                                     std::int8_t* signs, InstructionSet set = InstructionSet::Automatic);
+// signs[i] = the sign of q[i] - s[i], as Compare(q[i], s[i]) answers it: the
+// first stage on blocks as for pairs, then the rest of the cascade.
+ZELEXP_CASCADE_API void CompareBatch(const Quadratic* q, const double* s, std::size_t n, std::int8_t* signs,
+                                     InstructionSet set = InstructionSet::Automatic);
+// The sign of q - s. The first stage (the semi-static filter on V(s) and P(s))
+// answers with kind Kind::SemiStatic.
 Decision Compare(const Quadratic& q, double s);
-// The sign of q.
+// The sign of q, as Compare(q, 0.0) decides it.
 Decision Sign(const Quadratic& q);
 
 // The double nearest to q (ties to even), certified by exact comparisons at the
@@ -148,8 +188,8 @@ struct SortKey {
 // The key of q, which must outlive it.
 SortKey MakeSortKey(const Quadratic& q);
 // The same; *kind (when not null) receives the strongest kind that the
-// certification asked: Kind::Dynamic when the filter certified every bound
-// (or nothing was asked), Kind::Interval for a record that is not finite (the
+// certification asked: Kind::Dynamic when the filter (or the cascade's first
+// stage) certified every bound (or nothing was asked), Kind::Interval for a record that is not finite (the
 // key has no enclosure), otherwise the kind that decided the last probe.
 SortKey MakeSortKey(const Quadratic& q, Kind* kind);
 
@@ -189,6 +229,7 @@ void SortKeys(RandomIt first, RandomIt last);
 
 }  // namespace ZELExpCascade
 
+#include <ZELExpCascade/detail/SemiStatic.h>
 #include <ZELExpCascade/detail/Fallback.h>
 #include <ZELExpCascade/detail/OrderedDoubles.h>
 #include <ZELExpCascade/detail/RootEstimate.h>

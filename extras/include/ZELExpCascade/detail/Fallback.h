@@ -139,17 +139,30 @@ inline const char* KindName(Kind kind) {
         case Kind::Dynamic: return "dynamic";
         case Kind::Interval: return "interval";
         case Kind::Exact: return "exact";
+        case Kind::SemiStatic: return "semi-static";
     }
     return "?";
 }
 
-inline Decision Compare(const Quadratic& left, const Quadratic& right) {
+// The first stage (SemiStatic.h) in front of the chain.
+inline Decision Compare(const Quadratic& left, const Quadratic& right, InstructionSet set) {
+    const int first = detail::SemiStaticCompare(left, right, set);
+    if (first != ZELExpSignUnknown) return Decision{static_cast<ZELExpSign_t>(first), Kind::SemiStatic};
     return detail::Fallback(detail::PairQuestion{left, right});
 }
 
-inline Decision Compare(const Quadratic& q, double s) { return detail::Fallback(detail::ScalarQuestion{q, s}); }
+inline Decision Compare(const Quadratic& q, double s) {
+    const int first = detail::SemiStaticCompareScalar(q, s);
+    if (first != ZELExpSignUnknown) return Decision{static_cast<ZELExpSign_t>(first), Kind::SemiStatic};
+    return detail::Fallback(detail::ScalarQuestion{q, s});
+}
 
-inline Decision Sign(const Quadratic& q) { return detail::Fallback(detail::SignQuestion{q}); }
+// The module's SignOf is its comparison with zero: so is the first stage's.
+inline Decision Sign(const Quadratic& q) {
+    const int first = detail::SemiStaticCompareScalar(q, 0.0);
+    if (first != ZELExpSignUnknown) return Decision{static_cast<ZELExpSign_t>(first), Kind::SemiStatic};
+    return detail::Fallback(detail::SignQuestion{q});
+}
 
 }  // namespace ZELExpCascade
 

@@ -194,7 +194,9 @@ inline SortKey CertifyKey(const Quadratic& q, Kind* kind) {
     };
     auto askCascade = [&](double s) {
         const Decision d = ZELExpCascade::Compare(q, s);
-        if (static_cast<int>(d.kind) > static_cast<int>(used)) used = d.kind;
+        // The first stage is an inexact filter too: it counts as the filter.
+        const Kind k = d.kind == Kind::SemiStatic ? Kind::Dynamic : d.kind;
+        if (static_cast<int>(k) > static_cast<int>(used)) used = k;
         return take(s, d.sign);
     };
 
