@@ -1,0 +1,435 @@
+#ifndef ZELEXP_CASCADE_DETAIL_FIXED_WIDTH_EXACT_H
+#define ZELEXP_CASCADE_DETAIL_FIXED_WIDTH_EXACT_H
+
+// Exact signs in fixed-width integers, for records whose coefficients fit.
+//
+// Every finite double is m*2^e with an integer m, |m| < 2^53. When the
+// coefficients of a pair, each brought to one exponent per letter, fit in
+// integers of at most kMantissaBits bits, the determinants that the module's
+// trees read are integers times one power of two each, and their signs come
+// from integer arithmetic in __int128 and in products of up to four 64-bit
+// limbs: no allocation, no normalisation, no rounding. The trees below are the
+// module's decision trees, read on those exact signs, so every answer is the
+// one the module's exact kind gives for the same doubles (ties, shared roots
+// and equal numbers included, and for records outside the comparisons'
+// preconditions as well, since the same tree runs on the same true signs).
+//
+// Each function answers -1, 0 or +1, or ZELExpSignUnknown when the record or
+// the pair does not fit (a coefficient that is not finite, or exponents spread
+// too far apart for the bit budget); the caller then asks a general kind.
+//
+// Integer arithmetic only: the answers do not depend on the caller's
+// floating-point rounding mode or flags. A double is taken apart through its
+// bit pattern, never through floating-point operations.
+//
+// Compilers without __int128 (MSVC) get the same functions answering
+// ZELExpSignUnknown for everything: the stage is skipped there.
+
+#include <cstdint>
+#include <cstring>
+
+#include <ZELExpSign.h>
+
+namespace ZELExpCascade {
+namespace detail {
+
+#if defined(__SIZEOF_INT128__)
+
+__extension__ typedef __int128 FixedInt128;
+__extension__ typedef unsigned __int128 FixedUInt128;
+
+// ---------------------------------------------------------------------------
+// The bit budget.
+//
+// Every scaled coefficient X of a pair satisfies |X| < 2^w, w = kMantissaBits.
+// The determinants of two records (q1 = (A1, B1, C1), q2 = (A2, B2, C2)):
+//   J = A1*B2 - A2*B1              |J| < 2*2^(2w)  = 2^(2w+1)
+//   L = A1*C2 - A2*C1              |L| < 2^(2w+1)
+//   N = B1*C2 - B2*C1              |N| < 2^(2w+1)
+//   K = (A1*C2 + A2*C1) - 2*B1*B2  |K| < 4*2^(2w)  = 2^(2w+2)
+//   M = (2*B1)*J - A1*L            |2*B1*J| < 2^(3w+2), |A1*L| < 2^(3w+1)
+//   R = (4*J)*N - L*L              |4*J*N| < 2^(4w+4), L*L < 2^(4w+2)
+// With w = 62: J, L, N < 2^125 and K < 2^126 fit a signed __int128 (below
+// 2^127); 2*B1 < 2^63 and 4*J < 2^127 fit as factors; the products of M and
+// R, below 2^188 and 2^252, are formed as magnitudes of four 64-bit limbs and
+// compared there, so that neither difference is ever formed.
+//
+// A quadratic number q = (A, B, C) against a scalar S. Here the letters get
+// budgets of their own, since s^2 alone spans twice the bits of s: A and S
+// below 2^w, B below 2^(2w), C below 2^(3w):
+//   V = A*S - B                    |A*S| < 2^(2w), |V| < 2^(2w+1)
+//   P = (A*S - 2*B)*S + C          |A*S - 2*B| < 2^(2w) + 2^(2w+1) < 2^(2w+2),
+//                                  |(A*S - 2*B)*S| < 2^(3w+2), |C| < 2^(3w)
+// With w = 62, V and A*S - 2*B (below 2^126) fit __int128, B is held in one
+// (below 2^124), and (A*S - 2*B)*S (below 2^188) is a four-limb magnitude
+// compared with C's four limbs (below 2^186).
+constexpr int kMantissaBits = 62;
+constexpr int kScalarBBits = 2 * kMantissaBits;
+constexpr int kScalarCBits = 3 * kMantissaBits;
+
+// Stand-in exponent bounds for a letter whose values are all zero: any
+// exponent serves, and the bounds below keep every sum of a few of them far
+// from overflowing an int (real exponents lie within [-1074, 1023]).
+constexpr int kFreeLow = -(1 << 20);
+constexpr int kFreeHigh = 1 << 20;
+
+// A finite double as m*2^low with m odd (or m = 0), and top = low + (the bit
+// length of |m|), so that 2^(top-1) <= |m|*2^low < 2^top.
+struct FixedDouble {
+    std::int64_t m;
+    int low;
+    int top;
+};
+
+// Splits a double by its bit pattern; false for an infinity or NaN.
+inline bool SplitDouble(double v, FixedDouble* out) {
+    std::uint64_t bits;
+    std::memcpy(&bits, &v, sizeof bits);
+    const int field = static_cast<int>((bits >> 52) & 0x7FF);
+    if (field == 0x7FF) return false;
+    std::uint64_t magnitude = bits & ((std::uint64_t{1} << 52) - 1);
+    int low = -1074;  // subnormals: magnitude * 2^-1074
+    if (field != 0) {
+        magnitude |= std::uint64_t{1} << 52;
+        low = field - 1075;
+    }
+    if (magnitude == 0) {
+        *out = FixedDouble{0, 0, 0};
+        return true;
+    }
+    const int zeros = __builtin_ctzll(magnitude);
+    magnitude >>= zeros;
+    low += zeros;
+    const int length = 64 - __builtin_clzll(magnitude);
+    const std::int64_t m = static_cast<std::int64_t>(magnitude);
+    *out = FixedDouble{(bits >> 63) ? -m : m, low, low + length};
+    return true;
+}
+
+// The exponents E that one letter may be brought to: E <= every low (so that
+// each value is an integer times 2^E) and E >= every top - bits (so that each
+// integer stays below 2^bits, the letter's budget). A letter without a
+// non-zero value is free.
+struct ExponentRange {
+    int lo = kFreeLow;
+    int hi = kFreeHigh;
+
+    void Admit(const FixedDouble& d, int bits = kMantissaBits) {
+        if (d.m == 0) return;
+        if (lo == kFreeLow) {
+            lo = d.top - bits;
+            hi = d.low;
+            return;
+        }
+        if (d.top - bits > lo) lo = d.top - bits;
+        if (d.low < hi) hi = d.low;
+    }
+};
+
+inline int FloorHalf(int v) { return v >= 0 ? v / 2 : -((1 - v) / 2); }
+inline int CeilHalf(int v) { return -FloorHalf(-v); }
+
+// m*2^(low - exponent), an integer below 2^w in magnitude when exponent lies
+// in the letter's range (the shift is then between 0 and w - 1).
+inline std::int64_t ScaledMantissa(const FixedDouble& d, int exponent) {
+    if (d.m == 0) return 0;
+    return d.m * (std::int64_t{1} << (d.low - exponent));
+}
+
+inline int SignOfInt(FixedInt128 v) { return (v > 0) - (v < 0); }
+
+// ---------------------------------------------------------------------------
+// Wide products, as a sign and a magnitude of four 64-bit limbs.
+
+struct WideProduct {
+    int sign;
+    std::uint64_t limb[4];  // least significant first
+};
+
+inline FixedUInt128 MagnitudeOf(FixedInt128 v) { return v < 0 ? -static_cast<FixedUInt128>(v) : static_cast<FixedUInt128>(v); }
+
+// x*y for |x|, |y| < 2^127: the magnitude as x1*y1*2^128 + (x1*y0 + x0*y1)*2^64
+// + x0*y0 on 64-bit halves, with the carries of the middle column.
+inline WideProduct WideMultiply(FixedInt128 x, FixedInt128 y) {
+    const FixedUInt128 u = MagnitudeOf(x), v = MagnitudeOf(y);
+    const std::uint64_t u0 = static_cast<std::uint64_t>(u), u1 = static_cast<std::uint64_t>(u >> 64);
+    const std::uint64_t v0 = static_cast<std::uint64_t>(v), v1 = static_cast<std::uint64_t>(v >> 64);
+    const FixedUInt128 p00 = static_cast<FixedUInt128>(u0) * v0;
+    const FixedUInt128 p01 = static_cast<FixedUInt128>(u0) * v1;
+    const FixedUInt128 p10 = static_cast<FixedUInt128>(u1) * v0;
+    const FixedUInt128 p11 = static_cast<FixedUInt128>(u1) * v1;
+    // The middle column: (p00 >> 64) + low(p01) + low(p10) < 3*2^64.
+    const FixedUInt128 middle = (p00 >> 64) + static_cast<std::uint64_t>(p01) + static_cast<std::uint64_t>(p10);
+    // The upper half: p11 + high(p01) + high(p10) + carry of the middle, below 2^128.
+    const FixedUInt128 upper = p11 + (p01 >> 64) + (p10 >> 64) + (middle >> 64);
+    WideProduct p;
+    p.sign = SignOfInt(x) * SignOfInt(y);
+    p.limb[0] = static_cast<std::uint64_t>(p00);
+    p.limb[1] = static_cast<std::uint64_t>(middle);
+    p.limb[2] = static_cast<std::uint64_t>(upper);
+    p.limb[3] = static_cast<std::uint64_t>(upper >> 64);
+    return p;
+}
+
+// The sign of |p| - |q|.
+inline int CompareMagnitudes(const WideProduct& p, const WideProduct& q) {
+    for (int i = 3; i >= 0; --i)
+        if (p.limb[i] != q.limb[i]) return p.limb[i] > q.limb[i] ? 1 : -1;
+    return 0;
+}
+
+// The sign of p - q. With different signs the difference has the sign of
+// p.sign - q.sign; with one sign s it is s times the order of the magnitudes.
+inline int SignOfDifference(const WideProduct& p, const WideProduct& q) {
+    if (p.sign != q.sign) return p.sign > q.sign ? 1 : -1;
+    return p.sign * CompareMagnitudes(p, q);
+}
+
+// ---------------------------------------------------------------------------
+// Two records at one balanced scale.
+//
+// Per letter x in {a, b, c} one exponent E_x with 2*E_b = E_a + E_c; then
+// a_i = A_i*2^E_a, b_i = B_i*2^E_b, c_i = C_i*2^E_c and every term of each
+// determinant carries the same power of two:
+//   J: 2^(E_a+E_b)   K, L: 2^(E_a+E_c) = 2^(2*E_b)   N: 2^(E_b+E_c)
+//   M: 2^(E_a+2*E_b) (2*b1*J and a1*L)                R: 2^(2*E_a+2*E_c)
+// so each has the sign of the same expression in the integers A, B, C.
+//
+// The fit test. Each E_x must lie in its letter's range [lo_x, hi_x]. Such
+// exponents exist exactly when some E_b in [lo_b, hi_b] has 2*E_b in
+// [lo_a + lo_c, hi_a + hi_c]; the largest such E_b is taken, and 2*E_b is
+// split into E_a (as large as lo_c allows, at most hi_a) and E_c = 2*E_b - E_a,
+// which then lies in [lo_c, hi_c].
+struct FixedPair {
+    std::int64_t a1, b1, c1, a2, b2, c2;
+};
+
+inline bool ScalePair(double a1, double b1, double c1, double a2, double b2, double c2, FixedPair* out) {
+    FixedDouble da1{}, db1{}, dc1{}, da2{}, db2{}, dc2{};
+    if (!(SplitDouble(a1, &da1) & SplitDouble(b1, &db1) & SplitDouble(c1, &dc1) & SplitDouble(a2, &da2) &
+          SplitDouble(b2, &db2) & SplitDouble(c2, &dc2)))
+        return false;
+    ExponentRange ra, rb, rc;
+    ra.Admit(da1), ra.Admit(da2);
+    rb.Admit(db1), rb.Admit(db2);
+    rc.Admit(dc1), rc.Admit(dc2);
+    if (ra.lo > ra.hi || rb.lo > rb.hi || rc.lo > rc.hi) return false;
+    int eb = FloorHalf(ra.hi + rc.hi);
+    if (rb.hi < eb) eb = rb.hi;
+    if (eb < rb.lo || 2 * eb < ra.lo + rc.lo) return false;
+    int ea = 2 * eb - rc.lo;
+    if (ra.hi < ea) ea = ra.hi;
+    const int ec = 2 * eb - ea;
+    *out = FixedPair{ScaledMantissa(da1, ea), ScaledMantissa(db1, eb), ScaledMantissa(dc1, ec),
+                     ScaledMantissa(da2, ea), ScaledMantissa(db2, eb), ScaledMantissa(dc2, ec)};
+    return true;
+}
+
+// The determinants in integers (see the bit budget above).
+inline FixedInt128 Int128Of(std::int64_t v) { return static_cast<FixedInt128>(v); }
+
+inline FixedInt128 DeterminantJ(const FixedPair& p) { return Int128Of(p.a1) * p.b2 - Int128Of(p.a2) * p.b1; }
+inline FixedInt128 DeterminantL(const FixedPair& p) { return Int128Of(p.a1) * p.c2 - Int128Of(p.a2) * p.c1; }
+inline FixedInt128 DeterminantN(const FixedPair& p) { return Int128Of(p.b1) * p.c2 - Int128Of(p.b2) * p.c1; }
+inline FixedInt128 DeterminantK(const FixedPair& p) {
+    return (Int128Of(p.a1) * p.c2 + Int128Of(p.a2) * p.c1) - 2 * (Int128Of(p.b1) * p.b2);
+}
+
+// sign(M) = sign((2*B1)*J - A1*L).
+inline int SignOfM(const FixedPair& p, FixedInt128 l, FixedInt128 j) {
+    return SignOfDifference(WideMultiply(2 * Int128Of(p.b1), j), WideMultiply(Int128Of(p.a1), l));
+}
+
+// sign(R) = sign((4*J)*N - L*L).
+inline int SignOfR(FixedInt128 l, FixedInt128 j, FixedInt128 n) {
+    return SignOfDifference(WideMultiply(4 * j, n), WideMultiply(l, l));
+}
+
+// ---------------------------------------------------------------------------
+// The trees on exact signs: the exits and their meaning are the module's.
+
+// Two lower roots (tau = +1) or two upper roots (tau = -1).
+inline int FixedSameRoots(const FixedPair& p, int tau) {
+    const FixedInt128 j = DeterminantJ(p);
+    const int sJ = SignOfInt(j);
+    if (sJ == 0) return -tau * SignOfInt(DeterminantL(p));  // equal vertices: the wider pair of roots
+    const int sigma = sJ;
+    if (SignOfInt(DeterminantK(p)) >= 0) return -sigma;  // vertices far apart
+    const FixedInt128 l = DeterminantL(p);
+    if (SignOfM(p, l, j) != tau * sigma) return -sigma;  // one interval reaches past the other
+    const FixedInt128 n = DeterminantN(p);
+    if (SignOfInt(n) == -sigma) return sigma;  // J*N < 0, hence R < 0
+    return -sigma * SignOfR(l, j, n);       // R = 0: a shared root
+}
+
+// x1 = w1 - h1 (lower) against x2 = w2 + h2 (upper).
+inline int FixedLowerWithUpper(const FixedPair& p) {
+    const FixedInt128 j = DeterminantJ(p);
+    if (SignOfInt(j) >= 0) return -1;                // w1 <= w2
+    if (SignOfInt(DeterminantK(p)) <= 0) return -1;  // vertices close: the intervals overlap
+    const FixedInt128 n = DeterminantN(p);
+    if (SignOfInt(n) > 0) return 1;  // J*N < 0, hence R < 0: the intervals are disjoint
+    return -SignOfR(DeterminantL(p), j, n);  // R = 0: the lower root of q1 is the upper root of q2
+}
+
+// x1 = w1 + h1 (upper) against x2 = w2 - h2 (lower).
+inline int FixedUpperWithLower(const FixedPair& p) {
+    const FixedInt128 j = DeterminantJ(p);
+    if (SignOfInt(j) <= 0) return 1;                // w1 >= w2
+    if (SignOfInt(DeterminantK(p)) <= 0) return 1;  // vertices close: the intervals overlap
+    const FixedInt128 n = DeterminantN(p);
+    if (SignOfInt(n) < 0) return -1;  // J*N < 0, hence R < 0: the intervals are disjoint
+    return SignOfR(DeterminantL(p), j, n);  // R = 0: the upper root of q1 is the lower root of q2
+}
+
+// The sign of left - right for records with fields a, b, c, lowerRoot and
+// conjugate (an address compared, never followed), or ZELExpSignUnknown when
+// the pair does not fit. A left record linked to the right one answers from
+// the flags, as in the module, whatever the coefficients.
+template <class Record>
+inline ZELExpSign_t FixedWidthCompare(const Record& left, const Record& right) {
+    if (left.conjugate == &right) {
+        if (left.lowerRoot == right.lowerRoot) return ZELExpSignZero;
+        return left.lowerRoot ? ZELExpSignNegative : ZELExpSignPositive;
+    }
+    FixedPair p;
+    if (!ScalePair(left.a, left.b, left.c, right.a, right.b, right.c, &p)) return ZELExpSignUnknown;
+    int s;
+    if (left.lowerRoot) s = right.lowerRoot ? FixedSameRoots(p, +1) : FixedLowerWithUpper(p);
+    else s = right.lowerRoot ? FixedUpperWithLower(p) : FixedSameRoots(p, -1);
+    return static_cast<ZELExpSign_t>(s);
+}
+
+// ---------------------------------------------------------------------------
+// One record against a scalar.
+//
+// Exponents E_a, E_s with E_b = E_a + E_s and E_c = E_a + 2*E_s: then V(s) =
+// a*s - b carries 2^(E_a+E_s) in both terms and P(s) = (a*s - 2*b)*s + c
+// carries 2^(E_a+2*E_s) in all three. Each of the four exponents must lie in
+// its value's range, which for a fixed E_s bounds E_a by
+//   max(lo_a, lo_b - E_s, lo_c - 2*E_s) <= E_a <= min(hi_a, hi_b - E_s, hi_c - 2*E_s).
+// For integer E_s the bounds are integers, so an E_a exists exactly when each
+// lower bound is at most each upper bound; the nine pairs give bounds on E_s,
+// (k_up - k_low)*E_s <= hi_up - lo_low with slopes k in {0, 1, 2}. The
+// largest E_s that meets them all is taken, and the largest E_a for it.
+struct FixedScalar {
+    std::int64_t a, s;
+    FixedInt128 b;
+    WideProduct c;  // C as a sign and a magnitude
+};
+
+// m*2^(low - exponent) in __int128, for B (below 2^124).
+inline FixedInt128 ScaledWide(const FixedDouble& d, int exponent) {
+    if (d.m == 0) return 0;
+    const FixedUInt128 magnitude = static_cast<FixedUInt128>(d.m < 0 ? -d.m : d.m) << (d.low - exponent);
+    return d.m < 0 ? -static_cast<FixedInt128>(magnitude) : static_cast<FixedInt128>(magnitude);
+}
+
+// m*2^(low - exponent) as four limbs, for C (below 2^186).
+inline WideProduct ScaledLimbs(const FixedDouble& d, int exponent) {
+    WideProduct w{(d.m > 0) - (d.m < 0), {0, 0, 0, 0}};
+    if (d.m == 0) return w;
+    const std::uint64_t magnitude = static_cast<std::uint64_t>(d.m < 0 ? -d.m : d.m);
+    const int shift = d.low - exponent;
+    const int limb = shift / 64, bit = shift % 64;
+    w.limb[limb] = magnitude << bit;
+    if (bit != 0 && limb < 3) w.limb[limb + 1] = magnitude >> (64 - bit);
+    return w;
+}
+
+inline bool ScaleScalar(double a, double b, double c, double s, FixedScalar* out) {
+    FixedDouble da{}, db{}, dc{}, ds{};
+    if (!(SplitDouble(a, &da) & SplitDouble(b, &db) & SplitDouble(c, &dc) & SplitDouble(s, &ds))) return false;
+    ExponentRange ra, rb, rc, rs;
+    ra.Admit(da), rb.Admit(db, kScalarBBits), rc.Admit(dc, kScalarCBits), rs.Admit(ds);
+    // The bounds on E_a: offsets and slopes in E_s.
+    const int lowOffset[3] = {ra.lo, rb.lo, rc.lo};
+    const int highOffset[3] = {ra.hi, rb.hi, rc.hi};
+    const int slope[3] = {0, 1, 2};
+    int sLo = rs.lo, sHi = rs.hi;
+    for (int lower = 0; lower < 3; ++lower) {
+        for (int upper = 0; upper < 3; ++upper) {
+            // lowOffset[lower] - slope[lower]*E_s <= highOffset[upper] - slope[upper]*E_s
+            const int k = slope[upper] - slope[lower];
+            const int room = highOffset[upper] - lowOffset[lower];
+            if (k == 0) {
+                if (room < 0) return false;
+            } else if (k > 0) {
+                const int bound = k == 1 ? room : FloorHalf(room);
+                if (bound < sHi) sHi = bound;
+            } else {
+                const int bound = k == -1 ? -room : CeilHalf(-room);
+                if (bound > sLo) sLo = bound;
+            }
+        }
+    }
+    if (sLo > sHi) return false;
+    const int es = sHi;
+    int ea = ra.hi;
+    if (rb.hi - es < ea) ea = rb.hi - es;
+    if (rc.hi - 2 * es < ea) ea = rc.hi - 2 * es;
+    *out = FixedScalar{ScaledMantissa(da, ea), ScaledMantissa(ds, es), ScaledWide(db, ea + es),
+                       ScaledLimbs(dc, ea + 2 * es)};
+    return true;
+}
+
+// sign(P(s)) = sign((A*S - 2*B)*S + C), as (A*S - 2*B)*S against -C.
+inline int SignOfPolynomialValue(const FixedScalar& f) {
+    const FixedInt128 linear = Int128Of(f.a) * f.s - 2 * f.b;
+    WideProduct minusC = f.c;
+    minusC.sign = -minusC.sign;
+    return SignOfDifference(WideMultiply(linear, Int128Of(f.s)), minusC);
+}
+
+// The module's scalar comparison on exact signs: the side of the vertex,
+// V(s) = A*S - B, and where needed the sign of P(s).
+template <class Record>
+inline ZELExpSign_t FixedWidthCompare(const Record& q, double s) {
+    FixedScalar f;
+    if (!ScaleScalar(q.a, q.b, q.c, s, &f)) return ZELExpSignUnknown;
+    const int v = SignOfInt(Int128Of(f.a) * f.s - f.b);
+    int answer;
+    if (v > 0) answer = q.lowerRoot ? -1 : -SignOfPolynomialValue(f);  // s above the vertex
+    else if (v < 0) answer = q.lowerRoot ? SignOfPolynomialValue(f) : 1;  // s below the vertex
+    else answer = q.lowerRoot ? -1 : 1;  // s is the vertex, strictly between the roots
+    return static_cast<ZELExpSign_t>(answer);
+}
+
+// The sign of q: the comparison with 0, where V(0) = -b and P(0) = c, so the
+// signs of b and c decide it for every finite record.
+template <class Record>
+inline ZELExpSign_t FixedWidthSign(const Record& q) {
+    FixedDouble a{}, b{}, c{};
+    if (!(SplitDouble(q.a, &a) & SplitDouble(q.b, &b) & SplitDouble(q.c, &c))) return ZELExpSignUnknown;
+    const int v = (b.m < 0) - (b.m > 0);
+    const int p = (c.m > 0) - (c.m < 0);
+    int answer;
+    if (v > 0) answer = q.lowerRoot ? -1 : -p;
+    else if (v < 0) answer = q.lowerRoot ? p : 1;
+    else answer = q.lowerRoot ? -1 : 1;
+    return static_cast<ZELExpSign_t>(answer);
+}
+
+#else  // no __int128: the stage is skipped
+
+template <class Record>
+inline ZELExpSign_t FixedWidthCompare(const Record&, const Record&) {
+    return ZELExpSignUnknown;
+}
+
+template <class Record>
+inline ZELExpSign_t FixedWidthCompare(const Record&, double) {
+    return ZELExpSignUnknown;
+}
+
+template <class Record>
+inline ZELExpSign_t FixedWidthSign(const Record&) {
+    return ZELExpSignUnknown;
+}
+
+#endif
+
+}  // namespace detail
+}  // namespace ZELExpCascade
+
+#endif
