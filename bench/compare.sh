@@ -20,8 +20,11 @@
 # naive double comparison; plain doubles for the determinants); the time over
 # CGAL's default number type and over its unfiltered exact comparison (below 1
 # means faster); for the inexact kinds the share of certain answers (for the
-# cascade the share each kind decided: filtered / interval / exact); and the
-# answers that differ from the exact kind's.
+# cascade the share each stage decided: fixed-width / filtered / interval /
+# exact); and the answers that differ from the exact kind's. A second table
+# gives, per workload, the stage shares of the cascade and what the filtered
+# and interval kinds would still decide of the pairs the fixed-width stage
+# leaves open.
 set -euo pipefail
 
 if [ $# -ne 1 ]; then
@@ -104,11 +107,11 @@ for path in sys.argv[1:]:
 
 FLOOR = {"compare": "naive", "determinants": "double", "sort": "naive"}
 ORDER = {
-    "compare": ["naive", "filtered", "interval", "exact", "cascade", "cgal", "cgal-cold", "cgal-exact"],
+    "compare": ["naive", "filtered", "interval", "exact", "fixed-width", "cascade", "cgal", "cgal-cold", "cgal-exact"],
     "determinants": ["double", "interval", "boost-interval", "boost-interval-rounding-once"],
     "sort": ["naive", "naive-keys", "cascade", "cascade-enclosures", "cascade-keys", "cgal"],
 }
-WORKLOADS = ["separated", "near-degenerate", "circles", "circle-neighbours"]
+WORKLOADS = ["separated", "near-degenerate", "circles", "circle-neighbours", "circle-ties"]
 
 
 def ns(group, workload, method):
@@ -132,6 +135,9 @@ def percent(x):
 
 
 def decided(method, counters):
+    if "by_fixed" in counters:
+        return "{} / {} / {} / {}".format(percent(counters["by_fixed"]), percent(counters["by_filtered"]),
+                                          percent(counters["by_interval"]), percent(counters["by_exact"]))
     if "by_filtered" in counters:
         return "{} / {} / {}".format(percent(counters["by_filtered"]), percent(counters["by_interval"]),
                                      percent(counters["by_exact"]))
@@ -165,7 +171,7 @@ for group, workloads in groups:
                 decided(method, counters), "" if wrong is None else str(int(wrong)),
             ])
 
-header = ["workload", "method", "ns/op", "x naive", "x CGAL", "x CGAL exact", "decided (cascade: F / I / E)", "wrong"]
+header = ["workload", "method", "ns/op", "x naive", "x CGAL", "x CGAL exact", "decided (cascade: X / F / I / E)", "wrong"]
 widths = [max(len(str(r[i])) for r in rows + [header]) for i in range(len(header))]
 
 
@@ -177,6 +183,22 @@ print(line(header))
 print("|" + "|".join("-" * (w + 2) for w in widths) + "|")
 for r in rows:
     print(line(r))
+
+# The stages of the cascade per workload: the share each decided (X
+# fixed-width, F filtered, I interval, E exact), the share the fixed-width
+# stage leaves open, and of those the shares that the filtered and the
+# interval kind decide when asked on their own.
+print()
+print("| workload | fixed-width | filtered | interval | exact | left open by fixed-width | of those, filtered decides | of those, interval decides |")
+print("|---|---|---|---|---|---|---|---|")
+for w in WORKLOADS:
+    entry = results.get(f"compare/{w}/cascade")
+    if not entry or "by_fixed" not in entry[1]:
+        continue
+    c = entry[1]
+    print("| {} | {} | {} | {} | {} | {} | {} | {} |".format(
+        w, percent(c["by_fixed"]), percent(c["by_filtered"]), percent(c["by_interval"]), percent(c["by_exact"]),
+        percent(c.get("open", 0.0)), percent(c.get("open_by_filtered", 0.0)), percent(c.get("open_by_interval", 0.0))))
 
 # The targets, as ratios of times (below 1: faster).
 print()
@@ -198,6 +220,12 @@ for w in WORKLOADS:
     target(f"exact / CGAL exact, {w}", ns("compare", w, "exact"), ns("compare", w, "cgal-exact"), 0.2)
     target(f"exact / CGAL default on first comparison (cgal-cold), {w}", ns("compare", w, "exact"),
            ns("compare", w, "cgal-cold"), 0.2)
+for w in ["circles", "circle-ties"]:
+    target(f"cascade / naive, {w}", ns("compare", w, "cascade"), ns("compare", w, "naive"), 2.0)
+target("cascade / exact, near-degenerate", ns("compare", "near-degenerate", "cascade"),
+       ns("compare", "near-degenerate", "exact"), 0.5)
+for w in WORKLOADS:
+    target(f"cascade / exact, {w}", ns("compare", w, "cascade"), ns("compare", w, "exact"), 1.0)
 target("cascade sort / naive sort", ns("sort", "circles", "cascade"), ns("sort", "circles", "naive"), 2.0)
 target("cascade sort / naive sort on precomputed doubles", ns("sort", "circles", "cascade"),
        ns("sort", "circles", "naive-keys"), 2.0)

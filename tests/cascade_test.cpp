@@ -5,10 +5,11 @@
 //   - within the preconditions the answer is the true sign, computed by the
 //     GMP oracle, and never unknown;
 //   - for every finite record, in the preconditions or not, the answer is the
-//     exact kind's, and the kind reported is the first of dynamic, interval,
-//     exact whose own answer is certain;
+//     exact kind's, and the stage reported is the first of fixed-width,
+//     dynamic, exact whose own answer is certain (the interval kind is not
+//     asked for finite input);
 //   - NaN and infinities give unknown from the interval kind, without throwing;
-//   - well-separated pairs are decided by the filter;
+//   - well-separated pairs are decided by the fixed-width stage and the filter;
 //   - conjugate links pass through as the module defines them.
 //
 // ToNearestDouble, against two oracles that use nothing of the library:
@@ -66,12 +67,15 @@ std::uint64_t BitsOf(double v) {
 
 bool SameDouble(double x, double y) { return BitsOf(x) == BitsOf(y) || (std::isnan(x) && std::isnan(y)); }
 
-// The kind that must decide: the first whose own answer is certain.
-Kind FirstDecidingKind(int dynamic, int interval) {
+// The stage that must decide finite input: the first whose own answer is
+// certain, of the fixed-width stage, the filter and the exact kind.
+Kind FirstDecidingKind(int fixed, int dynamic) {
+    if (fixed != ZELExpSignUnknown) return Kind::FixedWidth;
     if (dynamic != ZELExpSignUnknown) return Kind::Dynamic;
-    if (interval != ZELExpSignUnknown) return Kind::Interval;
     return Kind::Exact;
 }
+
+constexpr int kKinds = 4;
 
 // Counts per kind and per family of the cascade's decisions.
 class KindTally {
@@ -82,7 +86,7 @@ public:
 
     std::uint64_t Total(std::size_t family) const {
         const auto& c = counts_[family];
-        return c[0] + c[1] + c[2];
+        return c[0] + c[1] + c[2] + c[3];
     }
     double Share(std::size_t family, Kind kind) const {
         const std::uint64_t total = Total(family);
@@ -90,28 +94,29 @@ public:
     }
 
     void Report(const std::string& title, std::ostream& out) const {
-        out << title << ": share of comparisons decided by dynamic / interval / exact\n";
-        std::uint64_t all[3] = {0, 0, 0};
+        out << title << ": share of comparisons decided by fixed-width / dynamic / interval / exact\n";
+        std::uint64_t all[kKinds] = {0, 0, 0, 0};
         for (std::size_t f = 0; f < names_.size(); ++f) {
             if (Total(f) == 0) continue;
             char line[200];
-            std::snprintf(line, sizeof line, "  %-28s %8llu  %6.2f%% %6.2f%% %6.2f%%\n", names_[f].c_str(),
-                          static_cast<unsigned long long>(Total(f)), 100 * Share(f, Kind::Dynamic),
-                          100 * Share(f, Kind::Interval), 100 * Share(f, Kind::Exact));
+            std::snprintf(line, sizeof line, "  %-28s %8llu  %6.2f%% %6.2f%% %6.2f%% %6.2f%%\n", names_[f].c_str(),
+                          static_cast<unsigned long long>(Total(f)), 100 * Share(f, Kind::FixedWidth),
+                          100 * Share(f, Kind::Dynamic), 100 * Share(f, Kind::Interval), 100 * Share(f, Kind::Exact));
             out << line;
-            for (int k = 0; k < 3; ++k) all[k] += counts_[f][k];
+            for (int k = 0; k < kKinds; ++k) all[k] += counts_[f][k];
         }
-        const double total = static_cast<double>(all[0] + all[1] + all[2]);
+        const double total = static_cast<double>(all[0] + all[1] + all[2] + all[3]);
+        const auto share = [total](std::uint64_t n) { return total ? 100 * n / total : 0.0; };
         char line[200];
-        std::snprintf(line, sizeof line, "  %-28s %8.0f  %6.2f%% %6.2f%% %6.2f%%\n", "all", total,
-                      total ? 100 * all[0] / total : 0.0, total ? 100 * all[1] / total : 0.0,
-                      total ? 100 * all[2] / total : 0.0);
+        std::snprintf(line, sizeof line, "  %-28s %8.0f  %6.2f%% %6.2f%% %6.2f%% %6.2f%%\n", "all", total,
+                      share(all[static_cast<int>(Kind::FixedWidth)]), share(all[static_cast<int>(Kind::Dynamic)]),
+                      share(all[static_cast<int>(Kind::Interval)]), share(all[static_cast<int>(Kind::Exact)]));
         out << line;
     }
 
 private:
     std::vector<std::string> names_;
-    std::vector<std::array<std::uint64_t, 3>> counts_;
+    std::vector<std::array<std::uint64_t, kKinds>> counts_;
 };
 
 // ---------------------------------------------------------------------------
@@ -129,10 +134,12 @@ int ScalarIn(const QuadraticInput& q, double s) {
 
 // Checks one decision: never unknown for finite input, the true sign within
 // the preconditions, the exact kind's answer otherwise, decided by the first
-// kind that is certain. `truth` is the oracle's sign, or 2 when there is none.
-void CheckDecision(const Decision& d, int dynamic, int interval, bool finite, int exact, int truth,
+// stage that is certain. `truth` is the oracle's sign, or 2 when there is none.
+// The fixed-width stage never answers for non-finite input.
+void CheckDecision(const Decision& d, int fixed, int dynamic, int interval, bool finite, int exact, int truth,
                    const std::string& input, FailureLog& log) {
     if (!finite) {
+        if (fixed != ZELExpSignUnknown) log.Fail(input + "non-finite input: the fixed-width stage answered " + SignText(fixed));
         if (dynamic == ZELExpSignUnknown && interval == ZELExpSignUnknown &&
             (d.sign != ZELExpSignUnknown || d.kind != Kind::Interval))
             log.Fail(input + "non-finite input: expected unknown by interval, got " + DecisionText(d));
@@ -157,10 +164,12 @@ void CheckDecision(const Decision& d, int dynamic, int interval, bool finite, in
         log.Fail(input + "differs from the exact kind's " + SignText(exact) + ": " + DecisionText(d));
         return;
     }
-    const Kind expected = FirstDecidingKind(dynamic, interval);
+    if (fixed != ZELExpSignUnknown && fixed != exact)
+        log.Fail(input + "the fixed-width stage's " + SignText(fixed) + " differs from the exact kind's " + SignText(exact));
+    const Kind expected = FirstDecidingKind(fixed, dynamic);
     if (d.kind != expected)
-        log.Fail(input + "decided by " + KindText(d.kind) + ", expected " + KindText(expected) + " (dynamic " +
-                 SignText(dynamic) + ", interval " + SignText(interval) + ")");
+        log.Fail(input + "decided by " + KindText(d.kind) + ", expected " + KindText(expected) + " (fixed-width " +
+                 SignText(fixed) + ", dynamic " + SignText(dynamic) + ", interval " + SignText(interval) + ")");
 }
 
 void CheckPair(const QuadraticPairCase& c, KindTally& tally, FailureLog& log) {
@@ -172,10 +181,11 @@ void CheckPair(const QuadraticPairCase& c, KindTally& tally, FailureLog& log) {
     const int dynamic = PairIn<ZELExpDynamic>(c.left, c.right);
     const int interval = PairIn<ZELExpInterval>(c.left, c.right);
     const int exact = finite ? PairIn<Exact>(c.left, c.right) : ZELExpSignUnknown;
+    const int fixed = ZELExpCascade::detail::FixedWidthCompare(left, right);
     int truth = 2;
     if (finite && oracle::SatisfiesPreconditions(c.left) && oracle::SatisfiesPreconditions(c.right))
         truth = oracle::SignOfQuadraticDifference(c.left, c.right);
-    CheckDecision(d, dynamic, interval, finite, exact, truth, input, log);
+    CheckDecision(d, fixed, dynamic, interval, finite, exact, truth, input, log);
     tally.Count(static_cast<std::size_t>(c.family), d.kind);
 }
 
@@ -193,7 +203,8 @@ void CheckScalar(const QuadraticScalarCase& c, KindTally& compareTally, KindTall
         const int interval = ScalarIn<ZELExpInterval>(c.q, c.scalar);
         const int exact = finite ? ScalarIn<Exact>(c.q, c.scalar) : ZELExpSignUnknown;
         const int truth = finite && pre ? oracle::SignOfQuadraticMinusScalar(c.q, c.scalar) : 2;
-        CheckDecision(d, dynamic, interval, finite, exact, truth, input, log);
+        const int fixed = ZELExpCascade::detail::FixedWidthCompare(q, c.scalar);
+        CheckDecision(d, fixed, dynamic, interval, finite, exact, truth, input, log);
         compareTally.Count(family, d.kind);
     }
     {
@@ -203,7 +214,8 @@ void CheckScalar(const QuadraticScalarCase& c, KindTally& compareTally, KindTall
         const int interval = SignOf(MakeQuadratic<ZELExpInterval>(c.q));
         const int exact = finiteQ ? static_cast<int>(SignOf(MakeQuadratic<Exact>(c.q))) : ZELExpSignUnknown;
         const int truth = pre ? oracle::SignOfQuadraticMinusScalar(c.q, 0.0) : 2;
-        CheckDecision(d, dynamic, interval, finiteQ, exact, truth, input, log);
+        const int fixed = ZELExpCascade::detail::FixedWidthSign(q);
+        CheckDecision(d, fixed, dynamic, interval, finiteQ, exact, truth, input, log);
         signTally.Count(family, d.kind);
     }
 }
@@ -258,8 +270,9 @@ TEST(CascadeCompare, NonFiniteInputGivesUnknownWithoutThrowing) {
     }
 }
 
-// Random well-separated pairs and scalars far from the roots are the filter's
-// work: the interval and exact kinds are the exception there.
+// Random well-separated pairs and scalars far from the roots are the work of
+// the two cheap stages, the fixed-width one and the filter: the exact kind is
+// the exception there.
 TEST(CascadeCompare, WellSeparatedInputIsDecidedByTheFilter) {
     SampleGenerator generator(0xca5cade4);
     KindTally pairs(FamilyNames<QuadraticPairFamily>());
@@ -274,8 +287,8 @@ TEST(CascadeCompare, WellSeparatedInputIsDecidedByTheFilter) {
     }
     pairs.Report("well-separated pairs", std::cout);
     scalars.Report("random scalars", std::cout);
-    EXPECT_GE(pairs.Share(pairFamily, Kind::Dynamic), 0.99);
-    EXPECT_GE(scalars.Share(scalarFamily, Kind::Dynamic), 0.9);
+    EXPECT_GE(pairs.Share(pairFamily, Kind::FixedWidth) + pairs.Share(pairFamily, Kind::Dynamic), 0.99);
+    EXPECT_GE(scalars.Share(scalarFamily, Kind::FixedWidth) + scalars.Share(scalarFamily, Kind::Dynamic), 0.9);
 }
 
 // ---------------------------------------------------------------------------
@@ -311,15 +324,15 @@ TEST(CascadeConjugates, LinksPassThroughAsTheModuleDefinesThem) {
             EXPECT_NE(plain.kind, Kind::Dynamic) << DecisionText(plain);
         }
 
-        // Linked both ways: the flags alone, in the filter.
+        // Linked both ways: the flags alone, in the first stage.
         lower.conjugate = &upper;
         upper.conjugate = &lower;
         const Decision lu = ZELExpCascade::Compare(lower, upper);
         const Decision ul = ZELExpCascade::Compare(upper, lower);
         EXPECT_EQ(lu.sign, ZELExpSignNegative) << DecisionText(lu);
-        EXPECT_EQ(lu.kind, Kind::Dynamic);
+        EXPECT_EQ(lu.kind, Kind::FixedWidth);
         EXPECT_EQ(ul.sign, ZELExpSignPositive) << DecisionText(ul);
-        EXPECT_EQ(ul.kind, Kind::Dynamic);
+        EXPECT_EQ(ul.kind, Kind::FixedWidth);
 
         // Only the left operand's link counts.
         upper.conjugate = nullptr;
@@ -397,7 +410,7 @@ std::vector<QuadraticInput> CircleCrossings(std::uint64_t seed, std::size_t coun
 }
 
 // Sorting crossings with the cascade: the order is the true one, and linked
-// conjugates are ordered by their flags in the filter. The records stay in
+// conjugates are ordered by their flags in the first stage. The records stay in
 // place (their addresses are the links); std::sort moves pointers.
 TEST(CascadeCompare, SortsCircleCrossingsInTheTrueOrder) {
     const std::vector<QuadraticInput> inputs = CircleCrossings(0xc14c1e, 600, 20, false);
@@ -429,7 +442,7 @@ TEST(CascadeCompare, SortsCircleCrossingsInTheTrueOrder) {
     for (const Quadratic& r : records) {
         const Decision d = ZELExpCascade::Compare(r, *r.conjugate);
         EXPECT_EQ(d.sign, r.lowerRoot ? ZELExpSignNegative : ZELExpSignPositive);
-        EXPECT_EQ(d.kind, Kind::Dynamic);
+        EXPECT_EQ(d.kind, Kind::FixedWidth);
     }
 }
 

@@ -4,25 +4,35 @@
 // The certified cascade: a certain answer, fast.
 //
 // For quadratic numbers held with double coefficients, each predicate is asked
-// first in the filtered kind, then in the interval kind, then in the exact
-// kind, and the first certain answer is returned with the kind that gave it.
-// For finite inputs that meet the comparisons' preconditions (a > 0, two
-// distinct roots) the answer is never ZELExpSignUnknown.
+// first in fixed-width integers (exact, for records whose coefficients fit at
+// one scale), then in the filtered kind, then in the exact kind, and the first
+// certain answer is returned with the stage that gave it. For finite inputs
+// that meet the comparisons' preconditions (a > 0, two distinct roots) the
+// answer is never ZELExpSignUnknown.
 //
 // Header-only, built on the module's exported predicates; the module itself
 // never retries in another kind.
 //
-// Costs. The filtered records live on the stack and the first call goes
-// straight to the module's exported comparison: a well-separated pair costs one
-// filtered comparison and nothing else. The interval records are built only
-// when the filter answers unknown, the exact records (which allocate) only
-// when the interval kind answers unknown too.
+// Costs. The fixed-width stage (ZELExpCascade/detail/FixedWidthExact.h) takes
+// each coefficient apart into an integer and a power of two, brings the
+// integers of a pair to one balanced scale and decides the module's trees on
+// exact integer signs in __int128 and four-limb products: no allocation, and
+// ties (equal numbers, shared roots) cost no more than any other pair. Every
+// pair of records with integer coefficients below 2^53 fits, as do most pairs
+// whose coefficients lie within a few bits of each other's scale. A pair that
+// does not fit goes to the filtered kind (its records on the stack), and only
+// when the filter answers unknown to the exact kind (which allocates): the
+// interval kind is not asked for finite input, since behind the first two
+// stages it decides too few pairs to pay for itself. No pair costs more than
+// asking the exact kind alone by more than the two cheap stages in front.
 //
 // Non-finite input. A NaN or an infinity in any coefficient or scalar leaves
-// the inexact kinds undecided, and the exact kind cannot hold such a value (its
-// constructor would throw std::domain_error). The cascade then stops before the
-// exact kind and returns the interval kind's answer: ZELExpSignUnknown, with
-// kind Kind::Interval. Nothing is thrown for such input.
+// the fixed-width stage and the inexact kinds undecided, and the exact kind
+// cannot hold such a value (its constructor would throw std::domain_error).
+// The cascade then stops before the exact kind and returns the interval kind's
+// answer: ZELExpSignUnknown, with kind Kind::Interval, unless the filtered or
+// interval kind decided from the coefficients it read. Nothing is thrown for
+// such input.
 //
 // Exceptions. A failed allocation in the exact kind passes through.
 
@@ -34,6 +44,8 @@
 #include <limits>
 
 #include <ZELExpQuadraticNumber.h>
+
+#include "ZELExpCascade/detail/FixedWidthExact.h"
 
 namespace ZELExpCascade {
 
@@ -48,14 +60,16 @@ struct Quadratic {
     const Quadratic* conjugate = nullptr;
 };
 
-enum class Kind { Dynamic, Interval, Exact };
+// The stage that decided: the three arithmetic kinds, and the fixed-width
+// integer stage in front of them.
+enum class Kind { Dynamic, Interval, Exact, FixedWidth };
 
 struct Decision {
     ZELExpSign_t sign;
     Kind kind;  // the kind that decided
 };
 
-// "dynamic", "interval" or "exact".
+// "dynamic", "interval", "exact" or "fixed-width".
 inline const char* KindName(Kind kind);
 
 // The sign of left - right. When left.conjugate is &right, the records of every
@@ -185,7 +199,8 @@ SortKey MakeSortKey(const Quadratic& q);
 // The same; *kind (when not null) receives the strongest kind that the
 // certification asked: Kind::Dynamic when the filter certified every bound
 // (or nothing was asked), Kind::Interval for a record that is not finite (the
-// key has no enclosure), otherwise the kind that decided the last probe.
+// key has no enclosure), otherwise the costliest stage that decided a probe
+// (fixed-width below the interval kind, below the exact kind).
 SortKey MakeSortKey(const Quadratic& q, Kind* kind);
 
 // The sign of x - y, from the enclosures where they decide it (kind
@@ -516,33 +531,63 @@ inline const char* KindName(Kind kind) {
         case Kind::Dynamic: return "dynamic";
         case Kind::Interval: return "interval";
         case Kind::Exact: return "exact";
+        case Kind::FixedWidth: return "fixed-width";
     }
     return "?";
 }
 
-inline Decision Compare(const Quadratic& left, const Quadratic& right) {
-    const ZELExpSign_t d = detail::ComparePair<ZELExpDynamic>(left, right);
+namespace detail {
+
+// The stages behind the fixed-width one, kept out of line: the fixed-width
+// stage decides most pairs, and its code stays small and free of the general
+// kinds' register pressure where they are not needed.
+#if defined(__GNUC__) || defined(__clang__)
+#define ZELEXP_CASCADE_COLD __attribute__((noinline))
+#else
+#define ZELEXP_CASCADE_COLD
+#endif
+
+ZELEXP_CASCADE_COLD inline Decision CompareInKinds(const Quadratic& left, const Quadratic& right) {
+    const ZELExpSign_t d = ComparePair<ZELExpDynamic>(left, right);
     if (d != ZELExpSignUnknown) return Decision{d, Kind::Dynamic};
-    const ZELExpSign_t i = detail::ComparePair<ZELExpInterval>(left, right);
-    if (i != ZELExpSignUnknown || !detail::IsFinite(left) || !detail::IsFinite(right))
-        return Decision{i, Kind::Interval};
-    return Decision{detail::ComparePair<ZELExpFloatRingExtensionTS>(left, right), Kind::Exact};
+    if (!IsFinite(left) || !IsFinite(right)) return Decision{ComparePair<ZELExpInterval>(left, right), Kind::Interval};
+    return Decision{ComparePair<ZELExpFloatRingExtensionTS>(left, right), Kind::Exact};
+}
+
+ZELEXP_CASCADE_COLD inline Decision CompareInKinds(const Quadratic& q, double s) {
+    const ZELExpSign_t d = CompareScalar<ZELExpDynamic>(q, s);
+    if (d != ZELExpSignUnknown) return Decision{d, Kind::Dynamic};
+    if (!IsFinite(q) || !std::isfinite(s)) return Decision{CompareScalar<ZELExpInterval>(q, s), Kind::Interval};
+    return Decision{CompareScalar<ZELExpFloatRingExtensionTS>(q, s), Kind::Exact};
+}
+
+ZELEXP_CASCADE_COLD inline Decision SignInKinds(const Quadratic& q) {
+    const ZELExpSign_t d = SignIn<ZELExpDynamic>(q);
+    if (d != ZELExpSignUnknown) return Decision{d, Kind::Dynamic};
+    if (!IsFinite(q)) return Decision{SignIn<ZELExpInterval>(q), Kind::Interval};
+    return Decision{SignIn<ZELExpFloatRingExtensionTS>(q), Kind::Exact};
+}
+
+#undef ZELEXP_CASCADE_COLD
+
+}  // namespace detail
+
+inline Decision Compare(const Quadratic& left, const Quadratic& right) {
+    const ZELExpSign_t f = detail::FixedWidthCompare(left, right);
+    if (f != ZELExpSignUnknown) return Decision{f, Kind::FixedWidth};
+    return detail::CompareInKinds(left, right);
 }
 
 inline Decision Compare(const Quadratic& q, double s) {
-    const ZELExpSign_t d = detail::CompareScalar<ZELExpDynamic>(q, s);
-    if (d != ZELExpSignUnknown) return Decision{d, Kind::Dynamic};
-    const ZELExpSign_t i = detail::CompareScalar<ZELExpInterval>(q, s);
-    if (i != ZELExpSignUnknown || !detail::IsFinite(q) || !std::isfinite(s)) return Decision{i, Kind::Interval};
-    return Decision{detail::CompareScalar<ZELExpFloatRingExtensionTS>(q, s), Kind::Exact};
+    const ZELExpSign_t f = detail::FixedWidthCompare(q, s);
+    if (f != ZELExpSignUnknown) return Decision{f, Kind::FixedWidth};
+    return detail::CompareInKinds(q, s);
 }
 
 inline Decision Sign(const Quadratic& q) {
-    const ZELExpSign_t d = detail::SignIn<ZELExpDynamic>(q);
-    if (d != ZELExpSignUnknown) return Decision{d, Kind::Dynamic};
-    const ZELExpSign_t i = detail::SignIn<ZELExpInterval>(q);
-    if (i != ZELExpSignUnknown || !detail::IsFinite(q)) return Decision{i, Kind::Interval};
-    return Decision{detail::SignIn<ZELExpFloatRingExtensionTS>(q), Kind::Exact};
+    const ZELExpSign_t f = detail::FixedWidthSign(q);
+    if (f != ZELExpSignUnknown) return Decision{f, Kind::FixedWidth};
+    return detail::SignInKinds(q);
 }
 
 inline double ToNearestDouble(const Quadratic& q, int* probes) {
@@ -559,6 +604,18 @@ inline double ToNearestDouble(const Quadratic& q) { return ToNearestDouble(q, nu
 // Sort keys: the definitions.
 
 namespace detail {
+
+// The stages by their cost, for reporting the strongest one a key asked:
+// the filter, the fixed-width stage, the interval kind, the exact kind.
+inline int CostRank(Kind kind) {
+    switch (kind) {
+        case Kind::Dynamic: return 0;
+        case Kind::FixedWidth: return 1;
+        case Kind::Interval: return 2;
+        case Kind::Exact: return 3;
+    }
+    return 3;
+}
 
 // After the first width the width grows by kWiden for each of the later
 // filter rounds, kFilterRounds in all, before the whole cascade is asked.
@@ -674,7 +731,7 @@ inline SortKey CertifyKey(const Quadratic& q, Kind* kind) {
     };
     auto askCascade = [&](double s) {
         const Decision d = ZELExpCascade::Compare(q, s);
-        if (static_cast<int>(d.kind) > static_cast<int>(used)) used = d.kind;
+        if (CostRank(d.kind) > CostRank(used)) used = d.kind;
         return take(s, d.sign);
     };
 

@@ -7,8 +7,8 @@
 // quadratic in x with integer coefficients, exact as doubles. Its roots, the
 // x-coordinates of the intersection points, are quadratic numbers in the form
 // the library works with. The demo sorts them with the certified cascade
-// (filter, then interval, then exact), counts which kind decided each
-// comparison, converts them with ToDouble and with the correctly rounded
+// (fixed-width integers, then filter, then exact), counts which stage decided
+// each comparison, converts them with ToDouble and with the correctly rounded
 // ToNearestDouble, and shows a pair that the naive double comparison orders
 // the wrong way round. A closer look then runs single comparisons in each kind.
 //
@@ -145,13 +145,14 @@ std::int64_t UlpsApart(double x, double y) {
 }
 
 struct KindCounts {
-    long count[3] = {0, 0, 0};
+    long count[4] = {0, 0, 0, 0};
     bool unknown = false;
     void Add(const Decision& d) {
         ++count[static_cast<int>(d.kind)];
         if (d.sign == ZELExpSignUnknown) unknown = true;
     }
-    long Total() const { return count[0] + count[1] + count[2]; }
+    long Of(Kind kind) const { return count[static_cast<int>(kind)]; }
+    long Total() const { return count[0] + count[1] + count[2] + count[3]; }
 };
 
 void PrintScene(std::ostream& out) {
@@ -206,14 +207,16 @@ bool SortAndPrint(std::ostream& out, std::vector<const Crossing*>& order) {
         out << line << '\n';
     }
     const double total = static_cast<double>(sortCounts.Total());
-    char buffer[400];
+    const auto share = [total](long n) { return total ? 100 * n / total : 0.0; };
+    const long fixed = sortCounts.Of(Kind::FixedWidth), dynamic = sortCounts.Of(Kind::Dynamic);
+    const long interval = sortCounts.Of(Kind::Interval), exact = sortCounts.Of(Kind::Exact);
+    char buffer[500];
     std::snprintf(buffer, sizeof buffer,
-                  "\n  std::sort made %ld comparisons: %ld decided by dynamic (%.1f%%), %ld by interval (%.1f%%),\n"
-                  "  %ld by exact (%.1f%%). ToNearestDouble took %.2f exact comparisons per value.\n",
-                  sortCounts.Total(), sortCounts.count[0], total ? 100 * sortCounts.count[0] / total : 0.0,
-                  sortCounts.count[1], total ? 100 * sortCounts.count[1] / total : 0.0, sortCounts.count[2],
-                  total ? 100 * sortCounts.count[2] / total : 0.0,
-                  conversions ? static_cast<double>(probes) / conversions : 0.0);
+                  "\n  std::sort made %ld comparisons: %ld decided by fixed-width (%.1f%%), %ld by dynamic (%.1f%%),\n"
+                  "  %ld by interval (%.1f%%), %ld by exact (%.1f%%). ToNearestDouble took %.2f exact comparisons\n"
+                  "  per value.\n",
+                  sortCounts.Total(), fixed, share(fixed), dynamic, share(dynamic), interval, share(interval), exact,
+                  share(exact), conversions ? static_cast<double>(probes) / conversions : 0.0);
     out << buffer;
     return ok;
 }
@@ -273,8 +276,9 @@ bool NaiveMistakes(std::ostream& out, const std::vector<const Crossing*>& order)
         << ZELExpCascade::KindName(d.kind) << "; the exact kind alone agrees: " << relation(exact) << "\n"
         << "    nearest:  " << Number(ZELExpCascade::ToNearestDouble(l)) << " " << relation(d.sign) << " "
         << Number(ZELExpCascade::ToNearestDouble(r)) << "\n"
-        << "  The filter decides this pair: it evaluates polynomial determinants with\n"
-           "  an error bound and never takes the cancelling difference b - sqrt(b*b - a*c).\n";
+        << "  The cascade decides this pair from the signs of polynomial determinants in\n"
+           "  the coefficients (exactly, in fixed-width integers, where they fit) and never\n"
+           "  takes the cancelling difference b - sqrt(b*b - a*c).\n";
     return exact == d.sign && d.sign == -naive;
 }
 
@@ -436,8 +440,9 @@ int RunDemo(std::ostream& out) {
            "or a:b:c:upper. The library compares such numbers in three arithmetic\n"
            "kinds: dynamic, a floating-point filter; interval, interval arithmetic;\n"
            "and exact, exact arithmetic. The inexact kinds may answer unknown, never\n"
-           "wrongly. The cascade asks dynamic, then interval, then exact, and keeps\n"
-           "the first certain answer.\n"
+           "wrongly. The cascade first decides exactly in fixed-width integers\n"
+           "where the coefficients fit at one scale (integer data always do), then\n"
+           "asks dynamic, then exact, and keeps the first certain answer.\n"
            "\n"
            "1. The scene\n"
            "\n";

@@ -35,6 +35,14 @@ namespace detail {
 
 #if defined(__SIZEOF_INT128__)
 
+// The stage's small functions are forced inline: called six and four times
+// per pair, they would otherwise stay calls, which cost more than their work.
+#if defined(__GNUC__) || defined(__clang__)
+#define ZELEXP_FIXED_INLINE inline __attribute__((always_inline))
+#else
+#define ZELEXP_FIXED_INLINE inline
+#endif
+
 __extension__ typedef __int128 FixedInt128;
 __extension__ typedef unsigned __int128 FixedUInt128;
 
@@ -81,76 +89,71 @@ struct FixedDouble {
     int top;
 };
 
-// Splits a double by its bit pattern; false for an infinity or NaN.
-inline bool SplitDouble(double v, FixedDouble* out) {
+// Splits a double by its bit pattern; false for an infinity or NaN. Written
+// without branches (the pair's six values take the same path whatever they
+// are): a subnormal has the field 0 and no hidden bit, and its exponent is
+// that of the smallest normal; zero gets m = 0 (its exponents are unused).
+ZELEXP_FIXED_INLINE bool SplitDouble(double v, FixedDouble* out) {
     std::uint64_t bits;
     std::memcpy(&bits, &v, sizeof bits);
     const int field = static_cast<int>((bits >> 52) & 0x7FF);
-    if (field == 0x7FF) return false;
-    std::uint64_t magnitude = bits & ((std::uint64_t{1} << 52) - 1);
-    int low = -1074;  // subnormals: magnitude * 2^-1074
-    if (field != 0) {
-        magnitude |= std::uint64_t{1} << 52;
-        low = field - 1075;
-    }
-    if (magnitude == 0) {
-        *out = FixedDouble{0, 0, 0};
-        return true;
-    }
-    const int zeros = __builtin_ctzll(magnitude);
+    const std::uint64_t normal = field != 0;
+    std::uint64_t magnitude = (bits & ((std::uint64_t{1} << 52) - 1)) | (normal << 52);
+    const int zeros = __builtin_ctzll(magnitude | (std::uint64_t{1} << 63));
     magnitude >>= zeros;
-    low += zeros;
-    const int length = 64 - __builtin_clzll(magnitude);
-    const std::int64_t m = static_cast<std::int64_t>(magnitude);
-    *out = FixedDouble{(bits >> 63) ? -m : m, low, low + length};
-    return true;
+    const int low = field - 1075 + static_cast<int>(1 - normal) + zeros;
+    const int length = 64 - __builtin_clzll(magnitude | 1);
+    const std::int64_t negative = static_cast<std::int64_t>(bits >> 63);
+    const std::int64_t m = (static_cast<std::int64_t>(magnitude) ^ -negative) + negative;
+    *out = FixedDouble{m, low, low + length};
+    return field != 0x7FF;
 }
 
 // The exponents E that one letter may be brought to: E <= every low (so that
 // each value is an integer times 2^E) and E >= every top - bits (so that each
-// integer stays below 2^bits, the letter's budget). A letter without a
-// non-zero value is free.
+// integer stays below 2^bits, the letter's budget). A zero value admits every
+// exponent, so a letter without a non-zero value is free.
 struct ExponentRange {
     int lo = kFreeLow;
     int hi = kFreeHigh;
 
-    void Admit(const FixedDouble& d, int bits = kMantissaBits) {
-        if (d.m == 0) return;
-        if (lo == kFreeLow) {
-            lo = d.top - bits;
-            hi = d.low;
-            return;
-        }
-        if (d.top - bits > lo) lo = d.top - bits;
-        if (d.low < hi) hi = d.low;
+    ZELEXP_FIXED_INLINE void Admit(const FixedDouble& d, int bits = kMantissaBits) {
+        const int valueLo = d.m != 0 ? d.top - bits : kFreeLow;
+        const int valueHi = d.m != 0 ? d.low : kFreeHigh;
+        lo = valueLo > lo ? valueLo : lo;
+        hi = valueHi < hi ? valueHi : hi;
     }
 };
 
-inline int FloorHalf(int v) { return v >= 0 ? v / 2 : -((1 - v) / 2); }
-inline int CeilHalf(int v) { return -FloorHalf(-v); }
+ZELEXP_FIXED_INLINE int FloorHalf(int v) { return v >= 0 ? v / 2 : -((1 - v) / 2); }
+ZELEXP_FIXED_INLINE int CeilHalf(int v) { return -FloorHalf(-v); }
 
 // m*2^(low - exponent), an integer below 2^w in magnitude when exponent lies
-// in the letter's range (the shift is then between 0 and w - 1).
-inline std::int64_t ScaledMantissa(const FixedDouble& d, int exponent) {
-    if (d.m == 0) return 0;
-    return d.m * (std::int64_t{1} << (d.low - exponent));
+// in the letter's range (the shift is then between 0 and w - 1). For m = 0
+// the shift is meaningless and masked into range: the product is 0.
+ZELEXP_FIXED_INLINE std::int64_t ScaledMantissa(const FixedDouble& d, int exponent) {
+    return d.m * (std::int64_t{1} << ((d.low - exponent) & 63));
 }
 
-inline int SignOfInt(FixedInt128 v) { return (v > 0) - (v < 0); }
+ZELEXP_FIXED_INLINE int SignOfInt(FixedInt128 v) { return (v > 0) - (v < 0); }
 
 // ---------------------------------------------------------------------------
-// Wide products, as a sign and a magnitude of four 64-bit limbs.
+// Wide products, as a sign and a magnitude of two 128-bit halves.
 
 struct WideProduct {
     int sign;
-    std::uint64_t limb[4];  // least significant first
+    FixedUInt128 high;  // bits 128 to 255
+    FixedUInt128 low;   // bits 0 to 127
 };
 
-inline FixedUInt128 MagnitudeOf(FixedInt128 v) { return v < 0 ? -static_cast<FixedUInt128>(v) : static_cast<FixedUInt128>(v); }
+ZELEXP_FIXED_INLINE FixedUInt128 MagnitudeOf(FixedInt128 v) {
+    const FixedUInt128 mask = static_cast<FixedUInt128>(v >> 127);  // all ones for v < 0
+    return (static_cast<FixedUInt128>(v) ^ mask) - mask;
+}
 
 // x*y for |x|, |y| < 2^127: the magnitude as x1*y1*2^128 + (x1*y0 + x0*y1)*2^64
 // + x0*y0 on 64-bit halves, with the carries of the middle column.
-inline WideProduct WideMultiply(FixedInt128 x, FixedInt128 y) {
+ZELEXP_FIXED_INLINE WideProduct WideMultiply(FixedInt128 x, FixedInt128 y) {
     const FixedUInt128 u = MagnitudeOf(x), v = MagnitudeOf(y);
     const std::uint64_t u0 = static_cast<std::uint64_t>(u), u1 = static_cast<std::uint64_t>(u >> 64);
     const std::uint64_t v0 = static_cast<std::uint64_t>(v), v1 = static_cast<std::uint64_t>(v >> 64);
@@ -160,29 +163,26 @@ inline WideProduct WideMultiply(FixedInt128 x, FixedInt128 y) {
     const FixedUInt128 p11 = static_cast<FixedUInt128>(u1) * v1;
     // The middle column: (p00 >> 64) + low(p01) + low(p10) < 3*2^64.
     const FixedUInt128 middle = (p00 >> 64) + static_cast<std::uint64_t>(p01) + static_cast<std::uint64_t>(p10);
-    // The upper half: p11 + high(p01) + high(p10) + carry of the middle, below 2^128.
-    const FixedUInt128 upper = p11 + (p01 >> 64) + (p10 >> 64) + (middle >> 64);
     WideProduct p;
     p.sign = SignOfInt(x) * SignOfInt(y);
-    p.limb[0] = static_cast<std::uint64_t>(p00);
-    p.limb[1] = static_cast<std::uint64_t>(middle);
-    p.limb[2] = static_cast<std::uint64_t>(upper);
-    p.limb[3] = static_cast<std::uint64_t>(upper >> 64);
+    p.low = (middle << 64) | static_cast<std::uint64_t>(p00);
+    // The upper half: p11 + high(p01) + high(p10) + carry of the middle, below 2^128.
+    p.high = p11 + (p01 >> 64) + (p10 >> 64) + (middle >> 64);
     return p;
 }
 
-// The sign of |p| - |q|.
-inline int CompareMagnitudes(const WideProduct& p, const WideProduct& q) {
-    for (int i = 3; i >= 0; --i)
-        if (p.limb[i] != q.limb[i]) return p.limb[i] > q.limb[i] ? 1 : -1;
-    return 0;
+// The sign of |p| - |q|, high halves first.
+ZELEXP_FIXED_INLINE int CompareMagnitudes(const WideProduct& p, const WideProduct& q) {
+    const int high = (p.high > q.high) - (p.high < q.high);
+    const int low = (p.low > q.low) - (p.low < q.low);
+    return high != 0 ? high : low;
 }
 
 // The sign of p - q. With different signs the difference has the sign of
 // p.sign - q.sign; with one sign s it is s times the order of the magnitudes.
-inline int SignOfDifference(const WideProduct& p, const WideProduct& q) {
-    if (p.sign != q.sign) return p.sign > q.sign ? 1 : -1;
-    return p.sign * CompareMagnitudes(p, q);
+ZELEXP_FIXED_INLINE int SignOfDifference(const WideProduct& p, const WideProduct& q) {
+    const int apart = (p.sign > q.sign) - (p.sign < q.sign);
+    return p.sign != q.sign ? apart : p.sign * CompareMagnitudes(p, q);
 }
 
 // ---------------------------------------------------------------------------
@@ -204,82 +204,74 @@ struct FixedPair {
     std::int64_t a1, b1, c1, a2, b2, c2;
 };
 
-inline bool ScalePair(double a1, double b1, double c1, double a2, double b2, double c2, FixedPair* out) {
+ZELEXP_FIXED_INLINE bool ScalePair(double a1, double b1, double c1, double a2, double b2, double c2, FixedPair* out) {
     FixedDouble da1{}, db1{}, dc1{}, da2{}, db2{}, dc2{};
-    if (!(SplitDouble(a1, &da1) & SplitDouble(b1, &db1) & SplitDouble(c1, &dc1) & SplitDouble(a2, &da2) &
-          SplitDouble(b2, &db2) & SplitDouble(c2, &dc2)))
-        return false;
+    const bool finite = SplitDouble(a1, &da1) & SplitDouble(b1, &db1) & SplitDouble(c1, &dc1) &
+                        SplitDouble(a2, &da2) & SplitDouble(b2, &db2) & SplitDouble(c2, &dc2);
     ExponentRange ra, rb, rc;
     ra.Admit(da1), ra.Admit(da2);
     rb.Admit(db1), rb.Admit(db2);
     rc.Admit(dc1), rc.Admit(dc2);
-    if (ra.lo > ra.hi || rb.lo > rb.hi || rc.lo > rc.hi) return false;
     int eb = FloorHalf(ra.hi + rc.hi);
-    if (rb.hi < eb) eb = rb.hi;
-    if (eb < rb.lo || 2 * eb < ra.lo + rc.lo) return false;
+    eb = rb.hi < eb ? rb.hi : eb;
     int ea = 2 * eb - rc.lo;
-    if (ra.hi < ea) ea = ra.hi;
+    ea = ra.hi < ea ? ra.hi : ea;
     const int ec = 2 * eb - ea;
+    const bool fits = (ra.lo <= ra.hi) & (rb.lo <= rb.hi) & (rc.lo <= rc.hi) & (eb >= rb.lo) &
+                      (2 * eb >= ra.lo + rc.lo);
+    if (!(finite & fits)) return false;
     *out = FixedPair{ScaledMantissa(da1, ea), ScaledMantissa(db1, eb), ScaledMantissa(dc1, ec),
                      ScaledMantissa(da2, ea), ScaledMantissa(db2, eb), ScaledMantissa(dc2, ec)};
     return true;
 }
 
 // The determinants in integers (see the bit budget above).
-inline FixedInt128 Int128Of(std::int64_t v) { return static_cast<FixedInt128>(v); }
-
-inline FixedInt128 DeterminantJ(const FixedPair& p) { return Int128Of(p.a1) * p.b2 - Int128Of(p.a2) * p.b1; }
-inline FixedInt128 DeterminantL(const FixedPair& p) { return Int128Of(p.a1) * p.c2 - Int128Of(p.a2) * p.c1; }
-inline FixedInt128 DeterminantN(const FixedPair& p) { return Int128Of(p.b1) * p.c2 - Int128Of(p.b2) * p.c1; }
-inline FixedInt128 DeterminantK(const FixedPair& p) {
-    return (Int128Of(p.a1) * p.c2 + Int128Of(p.a2) * p.c1) - 2 * (Int128Of(p.b1) * p.b2);
-}
-
-// sign(M) = sign((2*B1)*J - A1*L).
-inline int SignOfM(const FixedPair& p, FixedInt128 l, FixedInt128 j) {
-    return SignOfDifference(WideMultiply(2 * Int128Of(p.b1), j), WideMultiply(Int128Of(p.a1), l));
-}
-
-// sign(R) = sign((4*J)*N - L*L).
-inline int SignOfR(FixedInt128 l, FixedInt128 j, FixedInt128 n) {
-    return SignOfDifference(WideMultiply(4 * j, n), WideMultiply(l, l));
-}
+ZELEXP_FIXED_INLINE FixedInt128 Int128Of(std::int64_t v) { return static_cast<FixedInt128>(v); }
 
 // ---------------------------------------------------------------------------
 // The trees on exact signs: the exits and their meaning are the module's.
+//
+// All six signs are formed first, without branches, and the tree's exits are
+// then selected from them: on fresh data the module's lazy order would pay a
+// mispredicted branch at nearly every level, which costs more than the few
+// products it saves.
+struct PairSigns {
+    int j, k, l, m, n, r;
+};
+
+ZELEXP_FIXED_INLINE PairSigns SignsOf(const FixedPair& p) {
+    const FixedInt128 a1c2 = Int128Of(p.a1) * p.c2, a2c1 = Int128Of(p.a2) * p.c1;
+    const FixedInt128 j = Int128Of(p.a1) * p.b2 - Int128Of(p.a2) * p.b1;
+    const FixedInt128 l = a1c2 - a2c1;
+    const FixedInt128 n = Int128Of(p.b1) * p.c2 - Int128Of(p.b2) * p.c1;
+    const FixedInt128 k = (a1c2 + a2c1) - 2 * (Int128Of(p.b1) * p.b2);
+    // M = (2*B1)*J - A1*L and R = (4*J)*N - L*L, as differences of wide products.
+    const int m = SignOfDifference(WideMultiply(2 * Int128Of(p.b1), j), WideMultiply(Int128Of(p.a1), l));
+    const int r = SignOfDifference(WideMultiply(4 * j, n), WideMultiply(l, l));
+    return PairSigns{SignOfInt(j), SignOfInt(k), SignOfInt(l), m, SignOfInt(n), r};
+}
 
 // Two lower roots (tau = +1) or two upper roots (tau = -1).
-inline int FixedSameRoots(const FixedPair& p, int tau) {
-    const FixedInt128 j = DeterminantJ(p);
-    const int sJ = SignOfInt(j);
-    if (sJ == 0) return -tau * SignOfInt(DeterminantL(p));  // equal vertices: the wider pair of roots
-    const int sigma = sJ;
-    if (SignOfInt(DeterminantK(p)) >= 0) return -sigma;  // vertices far apart
-    const FixedInt128 l = DeterminantL(p);
-    if (SignOfM(p, l, j) != tau * sigma) return -sigma;  // one interval reaches past the other
-    const FixedInt128 n = DeterminantN(p);
-    if (SignOfInt(n) == -sigma) return sigma;  // J*N < 0, hence R < 0
-    return -sigma * SignOfR(l, j, n);       // R = 0: a shared root
+ZELEXP_FIXED_INLINE int FixedSameRoots(const PairSigns& s, int tau) {
+    const int sigma = s.j;
+    int answer = s.n == -sigma ? sigma : -sigma * s.r;  // J*N < 0 forces R < 0; R = 0: a shared root
+    answer = s.m != tau * sigma ? -sigma : answer;      // one interval reaches past the other
+    answer = s.k >= 0 ? -sigma : answer;                // vertices far apart
+    return s.j == 0 ? -tau * s.l : answer;              // equal vertices: the wider pair of roots
 }
 
 // x1 = w1 - h1 (lower) against x2 = w2 + h2 (upper).
-inline int FixedLowerWithUpper(const FixedPair& p) {
-    const FixedInt128 j = DeterminantJ(p);
-    if (SignOfInt(j) >= 0) return -1;                // w1 <= w2
-    if (SignOfInt(DeterminantK(p)) <= 0) return -1;  // vertices close: the intervals overlap
-    const FixedInt128 n = DeterminantN(p);
-    if (SignOfInt(n) > 0) return 1;  // J*N < 0, hence R < 0: the intervals are disjoint
-    return -SignOfR(DeterminantL(p), j, n);  // R = 0: the lower root of q1 is the upper root of q2
+ZELEXP_FIXED_INLINE int FixedLowerWithUpper(const PairSigns& s) {
+    int answer = s.n > 0 ? 1 : -s.r;     // J*N < 0: disjoint; R = 0: the lower root of q1 is the upper root of q2
+    answer = s.k <= 0 ? -1 : answer;     // vertices close: the intervals overlap
+    return s.j >= 0 ? -1 : answer;       // w1 <= w2
 }
 
 // x1 = w1 + h1 (upper) against x2 = w2 - h2 (lower).
-inline int FixedUpperWithLower(const FixedPair& p) {
-    const FixedInt128 j = DeterminantJ(p);
-    if (SignOfInt(j) <= 0) return 1;                // w1 >= w2
-    if (SignOfInt(DeterminantK(p)) <= 0) return 1;  // vertices close: the intervals overlap
-    const FixedInt128 n = DeterminantN(p);
-    if (SignOfInt(n) < 0) return -1;  // J*N < 0, hence R < 0: the intervals are disjoint
-    return SignOfR(DeterminantL(p), j, n);  // R = 0: the upper root of q1 is the lower root of q2
+ZELEXP_FIXED_INLINE int FixedUpperWithLower(const PairSigns& s) {
+    int answer = s.n < 0 ? -1 : s.r;     // J*N < 0: disjoint; R = 0: the upper root of q1 is the lower root of q2
+    answer = s.k <= 0 ? 1 : answer;      // vertices close: the intervals overlap
+    return s.j <= 0 ? 1 : answer;        // w1 >= w2
 }
 
 // The sign of left - right for records with fields a, b, c, lowerRoot and
@@ -294,10 +286,10 @@ inline ZELExpSign_t FixedWidthCompare(const Record& left, const Record& right) {
     }
     FixedPair p;
     if (!ScalePair(left.a, left.b, left.c, right.a, right.b, right.c, &p)) return ZELExpSignUnknown;
-    int s;
-    if (left.lowerRoot) s = right.lowerRoot ? FixedSameRoots(p, +1) : FixedLowerWithUpper(p);
-    else s = right.lowerRoot ? FixedUpperWithLower(p) : FixedSameRoots(p, -1);
-    return static_cast<ZELExpSign_t>(s);
+    const PairSigns s = SignsOf(p);
+    const int same = FixedSameRoots(s, left.lowerRoot ? 1 : -1);
+    const int opposite = left.lowerRoot ? FixedLowerWithUpper(s) : FixedUpperWithLower(s);
+    return static_cast<ZELExpSign_t>(left.lowerRoot == right.lowerRoot ? same : opposite);
 }
 
 // ---------------------------------------------------------------------------
@@ -325,15 +317,19 @@ inline FixedInt128 ScaledWide(const FixedDouble& d, int exponent) {
     return d.m < 0 ? -static_cast<FixedInt128>(magnitude) : static_cast<FixedInt128>(magnitude);
 }
 
-// m*2^(low - exponent) as four limbs, for C (below 2^186).
+// m*2^(low - exponent) as a wide magnitude, for C (below 2^186).
 inline WideProduct ScaledLimbs(const FixedDouble& d, int exponent) {
-    WideProduct w{(d.m > 0) - (d.m < 0), {0, 0, 0, 0}};
+    WideProduct w{(d.m > 0) - (d.m < 0), 0, 0};
     if (d.m == 0) return w;
-    const std::uint64_t magnitude = static_cast<std::uint64_t>(d.m < 0 ? -d.m : d.m);
+    const FixedUInt128 magnitude = static_cast<std::uint64_t>(d.m < 0 ? -d.m : d.m);
     const int shift = d.low - exponent;
-    const int limb = shift / 64, bit = shift % 64;
-    w.limb[limb] = magnitude << bit;
-    if (bit != 0 && limb < 3) w.limb[limb + 1] = magnitude >> (64 - bit);
+    if (shift >= 128) {
+        w.high = magnitude << (shift - 128);
+    } else {
+        w.low = magnitude << shift;
+        // The bits shifted past 128: |m| < 2^53, so they fit the high half.
+        if (shift > 64) w.high = magnitude >> (128 - shift);
+    }
     return w;
 }
 
@@ -409,6 +405,8 @@ inline ZELExpSign_t FixedWidthSign(const Record& q) {
     else answer = q.lowerRoot ? -1 : 1;
     return static_cast<ZELExpSign_t>(answer);
 }
+
+#undef ZELEXP_FIXED_INLINE
 
 #else  // no __int128: the stage is skipped
 
