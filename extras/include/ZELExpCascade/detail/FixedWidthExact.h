@@ -171,6 +171,36 @@ ZELEXP_FIXED_INLINE WideProduct WideMultiply(FixedInt128 x, FixedInt128 y) {
     return p;
 }
 
+// x*y for a 64-bit x and |y| < 2^127: two products of halves, x*y1*2^64 + x*y0.
+ZELEXP_FIXED_INLINE WideProduct WideMultiply(std::int64_t x, FixedInt128 y) {
+    const std::uint64_t u = static_cast<std::uint64_t>(x < 0 ? -static_cast<FixedInt128>(x) : x);
+    const FixedUInt128 v = MagnitudeOf(y);
+    const FixedUInt128 p0 = static_cast<FixedUInt128>(u) * static_cast<std::uint64_t>(v);
+    const FixedUInt128 p1 = static_cast<FixedUInt128>(u) * static_cast<std::uint64_t>(v >> 64);
+    const FixedUInt128 middle = (p0 >> 64) + static_cast<std::uint64_t>(p1);  // below 2^65
+    WideProduct p;
+    p.sign = ((x > 0) - (x < 0)) * SignOfInt(y);
+    p.low = (middle << 64) | static_cast<std::uint64_t>(p0);
+    p.high = (p1 >> 64) + (middle >> 64);
+    return p;
+}
+
+// x*x for |x| < 2^127: three products of halves, the middle one doubled.
+ZELEXP_FIXED_INLINE WideProduct WideSquare(FixedInt128 x) {
+    const FixedUInt128 u = MagnitudeOf(x);
+    const std::uint64_t u0 = static_cast<std::uint64_t>(u), u1 = static_cast<std::uint64_t>(u >> 64);
+    const FixedUInt128 p00 = static_cast<FixedUInt128>(u0) * u0;
+    const FixedUInt128 p01 = static_cast<FixedUInt128>(u0) * u1;
+    const FixedUInt128 p11 = static_cast<FixedUInt128>(u1) * u1;
+    // The middle column: (p00 >> 64) + 2*low(p01) < 3*2^64.
+    const FixedUInt128 middle = (p00 >> 64) + 2 * static_cast<FixedUInt128>(static_cast<std::uint64_t>(p01));
+    WideProduct p;
+    p.sign = x != 0;
+    p.low = (middle << 64) | static_cast<std::uint64_t>(p00);
+    p.high = p11 + 2 * (p01 >> 64) + (middle >> 64);
+    return p;
+}
+
 // The sign of |p| - |q|, high halves first.
 ZELEXP_FIXED_INLINE int CompareMagnitudes(const WideProduct& p, const WideProduct& q) {
     const int high = (p.high > q.high) - (p.high < q.high);
@@ -246,8 +276,8 @@ ZELEXP_FIXED_INLINE PairSigns SignsOf(const FixedPair& p) {
     const FixedInt128 n = Int128Of(p.b1) * p.c2 - Int128Of(p.b2) * p.c1;
     const FixedInt128 k = (a1c2 + a2c1) - 2 * (Int128Of(p.b1) * p.b2);
     // M = (2*B1)*J - A1*L and R = (4*J)*N - L*L, as differences of wide products.
-    const int m = SignOfDifference(WideMultiply(2 * Int128Of(p.b1), j), WideMultiply(Int128Of(p.a1), l));
-    const int r = SignOfDifference(WideMultiply(4 * j, n), WideMultiply(l, l));
+    const int m = SignOfDifference(WideMultiply(2 * p.b1, j), WideMultiply(p.a1, l));
+    const int r = SignOfDifference(WideMultiply(4 * j, n), WideSquare(l));
     return PairSigns{SignOfInt(j), SignOfInt(k), SignOfInt(l), m, SignOfInt(n), r};
 }
 
