@@ -9,7 +9,8 @@
 // Checks: every answer of the stage is a sign value; for non-finite input it
 // declines (unknown); where it answers for the pair (in both orders), for the
 // left record against the scalar, and for the sign of either record, the
-// answer is the exact kind's; a linked pair answers from the flags alone;
+// answer is the exact kind's; a linked finite pair answers from the flags
+// alone, a linked pair with a non-finite coefficient not at all;
 // where the records meet the preconditions the answers are also the oracle's.
 
 #include <cmath>
@@ -82,8 +83,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (link) {
         Quadratic linkedLeft = l;
         linkedLeft.conjugate = &r;
-        const int expected = left.lowerRoot == right.lowerRoot ? 0 : (left.lowerRoot ? -1 : 1);
-        if (FixedWidthCompare(linkedLeft, r) != expected) Fail("linked pair: not the flags' answer", DescribeValues(operands));
+        const int flags = left.lowerRoot == right.lowerRoot ? 0 : (left.lowerRoot ? -1 : 1);
+        const int expected = finitePair ? flags : ZELExpSignUnknown;
+        if (FixedWidthCompare(linkedLeft, r) != expected)
+            Fail(finitePair ? "linked pair: not the flags' answer" : "linked pair: answered for non-finite input",
+                 DescribeValues(operands));
     }
 
     const bool finiteScalar = finiteLeft && std::isfinite(s);

@@ -345,6 +345,15 @@ TEST(FixedWidthExact, ConjugateLinkAnswersFromTheFlags) {
     const Quadratic lower{2, 3, 1, true, nullptr}, upper{2, 3, 1, false, nullptr};
     EXPECT_EQ(FixedWidthCompare(lower, upper), -1);
     EXPECT_EQ(FixedWidthCompare(upper, lower), 1);
+    // A linked pair with a coefficient that is not finite holds no number:
+    // the stage declines, as for every non-finite input.
+    for (const double bad : {std::nan(""), HUGE_VAL}) {
+        Quadratic l{1, bad, -1, true, nullptr}, u{1, 0, -1, false, nullptr};
+        l.conjugate = &u;
+        EXPECT_EQ(FixedWidthCompare(l, u), ZELExpSignUnknown);
+        u.conjugate = &l;
+        EXPECT_EQ(FixedWidthCompare(u, l), ZELExpSignUnknown);
+    }
     // A link to a third record is not the right operand: values decide.
     const Quadratic other{2, 3, 1, false, nullptr};
     const Quadratic linkedElsewhere{2, 3, 1, true, &other};

@@ -234,7 +234,11 @@ struct FixedPair {
     std::int64_t a1, b1, c1, a2, b2, c2;
 };
 
-ZELEXP_FIXED_INLINE bool ScalePair(double a1, double b1, double c1, double a2, double b2, double c2, FixedPair* out) {
+// How a pair went: a coefficient is not finite, the coefficients do not fit,
+// or they fit and the scaled integers are written.
+enum class PairFit { kNotFinite, kTooWide, kFits };
+
+ZELEXP_FIXED_INLINE PairFit ScalePair(double a1, double b1, double c1, double a2, double b2, double c2, FixedPair* out) {
     FixedDouble da1{}, db1{}, dc1{}, da2{}, db2{}, dc2{};
     const bool finite = SplitDouble(a1, &da1) & SplitDouble(b1, &db1) & SplitDouble(c1, &dc1) &
                         SplitDouble(a2, &da2) & SplitDouble(b2, &db2) & SplitDouble(c2, &dc2);
@@ -249,10 +253,10 @@ ZELEXP_FIXED_INLINE bool ScalePair(double a1, double b1, double c1, double a2, d
     const int ec = 2 * eb - ea;
     const bool fits = (ra.lo <= ra.hi) & (rb.lo <= rb.hi) & (rc.lo <= rc.hi) & (eb >= rb.lo) &
                       (2 * eb >= ra.lo + rc.lo);
-    if (!(finite & fits)) return false;
+    if (!(finite & fits)) return finite ? PairFit::kTooWide : PairFit::kNotFinite;
     *out = FixedPair{ScaledMantissa(da1, ea), ScaledMantissa(db1, eb), ScaledMantissa(dc1, ec),
                      ScaledMantissa(da2, ea), ScaledMantissa(db2, eb), ScaledMantissa(dc2, ec)};
-    return true;
+    return PairFit::kFits;
 }
 
 // The determinants in integers (see the bit budget above).
@@ -306,16 +310,19 @@ ZELEXP_FIXED_INLINE int FixedUpperWithLower(const PairSigns& s) {
 
 // The sign of left - right for records with fields a, b, c, lowerRoot and
 // conjugate (an address compared, never followed), or ZELExpSignUnknown when
-// the pair does not fit. A left record linked to the right one answers from
-// the flags, as in the module, whatever the coefficients.
+// a coefficient is not finite or the pair does not fit. A left record linked
+// to the right one answers from the flags, as in the module, whatever the
+// finite coefficients.
 template <class Record>
 inline ZELExpSign_t FixedWidthCompare(const Record& left, const Record& right) {
+    FixedPair p;
+    const PairFit fit = ScalePair(left.a, left.b, left.c, right.a, right.b, right.c, &p);
     if (left.conjugate == &right) {
+        if (fit == PairFit::kNotFinite) return ZELExpSignUnknown;
         if (left.lowerRoot == right.lowerRoot) return ZELExpSignZero;
         return left.lowerRoot ? ZELExpSignNegative : ZELExpSignPositive;
     }
-    FixedPair p;
-    if (!ScalePair(left.a, left.b, left.c, right.a, right.b, right.c, &p)) return ZELExpSignUnknown;
+    if (fit != PairFit::kFits) return ZELExpSignUnknown;
     const PairSigns s = SignsOf(p);
     const int same = FixedSameRoots(s, left.lowerRoot ? 1 : -1);
     const int opposite = left.lowerRoot ? FixedLowerWithUpper(s) : FixedUpperWithLower(s);
