@@ -20,8 +20,8 @@
 # naive double comparison; plain doubles for the determinants); the time over
 # CGAL's default number type and over its unfiltered exact comparison (below 1
 # means faster); for the inexact kinds the share of certain answers (for the
-# cascade the share each stage decided: fixed-width / filtered / interval /
-# exact); and the answers that differ from the exact kind's. A second table
+# cascade the share each stage decided: semi-static / fixed-width / filtered /
+# interval / exact); and the answers that differ from the exact kind's. A second table
 # gives, per workload, the stage shares of the cascade and what the filtered
 # and interval kinds would still decide of the pairs the fixed-width stage
 # leaves open.
@@ -136,8 +136,9 @@ def percent(x):
 
 def decided(method, counters):
     if "by_fixed" in counters:
-        return "{} / {} / {} / {}".format(percent(counters["by_fixed"]), percent(counters["by_filtered"]),
-                                          percent(counters["by_interval"]), percent(counters["by_exact"]))
+        return "{} / {} / {} / {} / {}".format(
+            percent(counters.get("by_first", 0.0)), percent(counters["by_fixed"]), percent(counters["by_filtered"]),
+            percent(counters["by_interval"]), percent(counters["by_exact"]))
     if "by_filtered" in counters:
         return "{} / {} / {}".format(percent(counters["by_filtered"]), percent(counters["by_interval"]),
                                      percent(counters["by_exact"]))
@@ -171,7 +172,7 @@ for group, workloads in groups:
                 decided(method, counters), "" if wrong is None else str(int(wrong)),
             ])
 
-header = ["workload", "method", "ns/op", "x naive", "x CGAL", "x CGAL exact", "decided (cascade: X / F / I / E)", "wrong"]
+header = ["workload", "method", "ns/op", "x naive", "x CGAL", "x CGAL exact", "decided (cascade: S / X / F / I / E)", "wrong"]
 widths = [max(len(str(r[i])) for r in rows + [header]) for i in range(len(header))]
 
 
@@ -184,20 +185,21 @@ print("|" + "|".join("-" * (w + 2) for w in widths) + "|")
 for r in rows:
     print(line(r))
 
-# The stages of the cascade per workload: the share each decided (X
-# fixed-width, F filtered, I interval, E exact), the share the fixed-width
-# stage leaves open, and of those the shares that the filtered and the
-# interval kind decide when asked on their own.
+# The stages of the cascade per workload: the share each decided (S
+# semi-static, X fixed-width, F filtered, I interval, E exact), the share the
+# first two stages leave open, and of those the shares that the filtered and
+# the interval kind decide when asked on their own.
 print()
-print("| workload | fixed-width | filtered | interval | exact | left open by fixed-width | of those, filtered decides | of those, interval decides |")
-print("|---|---|---|---|---|---|---|---|")
+print("| workload | semi-static | fixed-width | filtered | interval | exact | left open by the first two | of those, filtered decides | of those, interval decides |")
+print("|---|---|---|---|---|---|---|---|---|")
 for w in WORKLOADS:
     entry = results.get(f"compare/{w}/cascade")
     if not entry or "by_fixed" not in entry[1]:
         continue
     c = entry[1]
-    print("| {} | {} | {} | {} | {} | {} | {} | {} |".format(
-        w, percent(c["by_fixed"]), percent(c["by_filtered"]), percent(c["by_interval"]), percent(c["by_exact"]),
+    print("| {} | {} | {} | {} | {} | {} | {} | {} | {} |".format(
+        w, percent(c.get("by_first", 0.0)), percent(c["by_fixed"]), percent(c["by_filtered"]),
+        percent(c["by_interval"]), percent(c["by_exact"]),
         percent(c.get("open", 0.0)), percent(c.get("open_by_filtered", 0.0)), percent(c.get("open_by_interval", 0.0))))
 
 # The targets, as ratios of times (below 1: faster).

@@ -28,6 +28,7 @@
 namespace zelexp_bench {
 
 void RegisterDeterminantBenchmarks();
+void RegisterFirstStageBenchmarks();
 #ifdef ZELEXP_BENCH_HAVE_BOOST
 void RegisterBoostDeterminantBenchmarks();
 #endif
@@ -97,16 +98,19 @@ void CompareKind(benchmark::State& state, PairWorkload workload) {
 
 // The share of the decisions that each stage made, as counters.
 struct KindTally {
-    std::size_t byKind[4] = {0, 0, 0, 0};
+    using Kind = ZELExpCascade::Kind;
+    std::size_t byKind[5] = {0, 0, 0, 0, 0};
 
-    void Add(ZELExpCascade::Kind kind) { ++byKind[static_cast<int>(kind)]; }
-    std::size_t Total() const { return byKind[0] + byKind[1] + byKind[2] + byKind[3]; }
+    void Add(Kind kind) { ++byKind[static_cast<int>(kind)]; }
+    std::size_t Of(Kind kind) const { return byKind[static_cast<int>(kind)]; }
+    std::size_t Total() const { return byKind[0] + byKind[1] + byKind[2] + byKind[3] + byKind[4]; }
     void Report(benchmark::State& state) const {
         const double total = static_cast<double>(Total());
-        state.counters["by_fixed"] = static_cast<double>(byKind[static_cast<int>(ZELExpCascade::Kind::FixedWidth)]) / total;
-        state.counters["by_filtered"] = static_cast<double>(byKind[0]) / total;
-        state.counters["by_interval"] = static_cast<double>(byKind[1]) / total;
-        state.counters["by_exact"] = static_cast<double>(byKind[2]) / total;
+        state.counters["by_first"] = static_cast<double>(Of(Kind::SemiStatic)) / total;
+        state.counters["by_fixed"] = static_cast<double>(Of(Kind::FixedWidth)) / total;
+        state.counters["by_filtered"] = static_cast<double>(Of(Kind::Dynamic)) / total;
+        state.counters["by_interval"] = static_cast<double>(Of(Kind::Interval)) / total;
+        state.counters["by_exact"] = static_cast<double>(Of(Kind::Exact)) / total;
     }
 };
 
@@ -128,7 +132,7 @@ void CompareCascade(benchmark::State& state, PairWorkload workload) {
     const std::vector<int>& exact = ExactSigns(workload);
     KindTally tally;
     std::size_t wrong = 0;
-    // Of the pairs the fixed-width stage leaves open, those that the filtered
+    // Of the pairs the first two stages leave open, those that the filtered
     // and the interval kind would decide, each asked on its own: what a stage
     // of either kind behind the fixed-width one would still earn.
     std::size_t open = 0, openFiltered = 0, openInterval = 0;
@@ -136,7 +140,7 @@ void CompareCascade(benchmark::State& state, PairWorkload workload) {
         const ZELExpCascade::Decision d = ZELExpCascade::Compare(left[i], right[i]);
         tally.Add(d.kind);
         wrong += d.sign != exact[i];
-        if (d.kind == ZELExpCascade::Kind::FixedWidth) continue;
+        if (d.kind == ZELExpCascade::Kind::FixedWidth || d.kind == ZELExpCascade::Kind::SemiStatic) continue;
         ++open;
         openFiltered += ZELExpCompareNumbers(NumberOf<ZELExpDynamic>(pairs[i].left), NumberOf<ZELExpDynamic>(pairs[i].right)) !=
                         ZELExpSignUnknown;
@@ -399,6 +403,7 @@ void RegisterComparisonBenchmarks() {
 int main(int argc, char** argv) {
     zelexp_bench::RegisterComparisonBenchmarks();
     zelexp_bench::RegisterDeterminantBenchmarks();
+    zelexp_bench::RegisterFirstStageBenchmarks();
 #ifdef ZELEXP_BENCH_HAVE_BOOST
     zelexp_bench::RegisterBoostDeterminantBenchmarks();
 #endif

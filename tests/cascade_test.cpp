@@ -5,11 +5,13 @@
 //   - within the preconditions the answer is the true sign, computed by the
 //     GMP oracle, and never unknown;
 //   - for every finite record, in the preconditions or not, the answer is the
-//     exact kind's, and the stage reported is the first of fixed-width,
-//     dynamic, exact whose own answer is certain (the interval kind is not
-//     asked for finite input);
+//     exact kind's, and the stage reported is the first of the semi-static
+//     first stage (pairs only), the fixed-width stage, dynamic, exact whose
+//     own answer is certain (the interval kind is not asked for finite
+//     input); pairs on both instruction-set paths of the first stage;
 //   - NaN and infinities give unknown from the interval kind, without throwing;
-//   - well-separated pairs are decided by the fixed-width stage and the filter;
+//   - well-separated pairs are decided by the first stage, scalars by the
+//     fixed-width stage and the filter;
 //   - conjugate links pass through as the module defines them.
 //
 // ToNearestDouble, against two oracles that use nothing of the library:
@@ -67,15 +69,24 @@ std::uint64_t BitsOf(double v) {
 
 bool SameDouble(double x, double y) { return BitsOf(x) == BitsOf(y) || (std::isnan(x) && std::isnan(y)); }
 
-// The stage that must decide finite input: the first whose own answer is
-// certain, of the fixed-width stage, the filter and the exact kind.
-Kind FirstDecidingKind(int fixed, int dynamic) {
+// The instruction sets the first stage is checked on: both paths, in one
+// binary (Avx2Fma runs the generic code on a processor without it).
+const ZELExpCascade::InstructionSet kInstructionSets[] = {ZELExpCascade::InstructionSet::Generic,
+                                                          ZELExpCascade::InstructionSet::Avx2Fma};
+
+const char* SetName(ZELExpCascade::InstructionSet set) {
+    return set == ZELExpCascade::InstructionSet::Generic ? "generic" : "avx2-fma";
+}
+
+constexpr int kKinds = 5;
+
+// The kind that must decide: the first whose own answer is certain.
+Kind FirstDecidingKind(int firstStage, int fixed, int dynamic) {
+    if (firstStage != ZELExpSignUnknown) return Kind::SemiStatic;
     if (fixed != ZELExpSignUnknown) return Kind::FixedWidth;
     if (dynamic != ZELExpSignUnknown) return Kind::Dynamic;
     return Kind::Exact;
 }
-
-constexpr int kKinds = 4;
 
 // Counts per kind and per family of the cascade's decisions.
 class KindTally {
@@ -86,7 +97,7 @@ public:
 
     std::uint64_t Total(std::size_t family) const {
         const auto& c = counts_[family];
-        return c[0] + c[1] + c[2] + c[3];
+        return c[0] + c[1] + c[2] + c[3] + c[4];
     }
     double Share(std::size_t family, Kind kind) const {
         const std::uint64_t total = Total(family);
@@ -94,23 +105,24 @@ public:
     }
 
     void Report(const std::string& title, std::ostream& out) const {
-        out << title << ": share of comparisons decided by fixed-width / dynamic / interval / exact\n";
-        std::uint64_t all[kKinds] = {0, 0, 0, 0};
+        out << title << ": share of comparisons decided by semi-static / fixed-width / dynamic / interval / exact\n";
+        std::uint64_t all[kKinds] = {0, 0, 0, 0, 0};
         for (std::size_t f = 0; f < names_.size(); ++f) {
             if (Total(f) == 0) continue;
             char line[200];
-            std::snprintf(line, sizeof line, "  %-28s %8llu  %6.2f%% %6.2f%% %6.2f%% %6.2f%%\n", names_[f].c_str(),
-                          static_cast<unsigned long long>(Total(f)), 100 * Share(f, Kind::FixedWidth),
+            std::snprintf(line, sizeof line, "  %-28s %8llu  %6.2f%% %6.2f%% %6.2f%% %6.2f%% %6.2f%%\n",
+                          names_[f].c_str(), static_cast<unsigned long long>(Total(f)),
+                          100 * Share(f, Kind::SemiStatic), 100 * Share(f, Kind::FixedWidth),
                           100 * Share(f, Kind::Dynamic), 100 * Share(f, Kind::Interval), 100 * Share(f, Kind::Exact));
             out << line;
             for (int k = 0; k < kKinds; ++k) all[k] += counts_[f][k];
         }
-        const double total = static_cast<double>(all[0] + all[1] + all[2] + all[3]);
-        const auto share = [total](std::uint64_t n) { return total ? 100 * n / total : 0.0; };
+        const double total = static_cast<double>(all[0] + all[1] + all[2] + all[3] + all[4]);
+        auto share = [&](Kind kind) { return total ? 100 * all[static_cast<int>(kind)] / total : 0.0; };
         char line[200];
-        std::snprintf(line, sizeof line, "  %-28s %8.0f  %6.2f%% %6.2f%% %6.2f%% %6.2f%%\n", "all", total,
-                      share(all[static_cast<int>(Kind::FixedWidth)]), share(all[static_cast<int>(Kind::Dynamic)]),
-                      share(all[static_cast<int>(Kind::Interval)]), share(all[static_cast<int>(Kind::Exact)]));
+        std::snprintf(line, sizeof line, "  %-28s %8.0f  %6.2f%% %6.2f%% %6.2f%% %6.2f%% %6.2f%%\n", "all", total,
+                      share(Kind::SemiStatic), share(Kind::FixedWidth), share(Kind::Dynamic), share(Kind::Interval),
+                      share(Kind::Exact));
         out << line;
     }
 
@@ -134,12 +146,16 @@ int ScalarIn(const QuadraticInput& q, double s) {
 
 // Checks one decision: never unknown for finite input, the true sign within
 // the preconditions, the exact kind's answer otherwise, decided by the first
-// stage that is certain. `truth` is the oracle's sign, or 2 when there is none.
-// The fixed-width stage never answers for non-finite input.
-void CheckDecision(const Decision& d, int fixed, int dynamic, int interval, bool finite, int exact, int truth,
-                   const std::string& input, FailureLog& log) {
+// stage that is certain. `truth` is the oracle's sign, or 2 when there is none;
+// `firstStage` and `fixed` the own answers of the first stage and of the
+// fixed-width stage (unknown where they have none).
+void CheckDecision(const Decision& d, int firstStage, int fixed, int dynamic, int interval, bool finite, int exact,
+                   int truth, const std::string& input, FailureLog& log) {
     if (!finite) {
-        if (fixed != ZELExpSignUnknown) log.Fail(input + "non-finite input: the fixed-width stage answered " + SignText(fixed));
+        if (firstStage != ZELExpSignUnknown)
+            log.Fail(input + "non-finite input decided by the first stage: " + SignText(firstStage));
+        if (fixed != ZELExpSignUnknown)
+            log.Fail(input + "non-finite input: the fixed-width stage answered " + SignText(fixed));
         // Whatever the inexact kinds would say: such a record holds no number.
         if (d.sign != ZELExpSignUnknown || d.kind != Kind::Interval)
             log.Fail(input + "non-finite input: expected unknown by interval, got " + DecisionText(d));
@@ -159,7 +175,7 @@ void CheckDecision(const Decision& d, int fixed, int dynamic, int interval, bool
     }
     if (fixed != ZELExpSignUnknown && fixed != exact)
         log.Fail(input + "the fixed-width stage's " + SignText(fixed) + " differs from the exact kind's " + SignText(exact));
-    const Kind expected = FirstDecidingKind(fixed, dynamic);
+    const Kind expected = FirstDecidingKind(firstStage, fixed, dynamic);
     if (d.kind != expected)
         log.Fail(input + "decided by " + KindText(d.kind) + ", expected " + KindText(expected) + " (fixed-width " +
                  SignText(fixed) + ", dynamic " + SignText(dynamic) + ", interval " + SignText(interval) + ")");
@@ -167,9 +183,6 @@ void CheckDecision(const Decision& d, int fixed, int dynamic, int interval, bool
 
 void CheckPair(const QuadraticPairCase& c, KindTally& tally, FailureLog& log) {
     const Quadratic left = FromInput(c.left), right = FromInput(c.right);
-    const Decision d = ZELExpCascade::Compare(left, right);
-    const std::string input =
-        "zelexp compare " + Describe(c.left) + " " + Describe(c.right) + "  [" + Name(c.family) + "]: ";
     const bool finite = IsFinite(c.left) && IsFinite(c.right);
     const int dynamic = PairIn<ZELExpDynamic>(c.left, c.right);
     const int interval = PairIn<ZELExpInterval>(c.left, c.right);
@@ -178,8 +191,14 @@ void CheckPair(const QuadraticPairCase& c, KindTally& tally, FailureLog& log) {
     int truth = 2;
     if (finite && oracle::SatisfiesPreconditions(c.left) && oracle::SatisfiesPreconditions(c.right))
         truth = oracle::SignOfQuadraticDifference(c.left, c.right);
-    CheckDecision(d, fixed, dynamic, interval, finite, exact, truth, input, log);
-    tally.Count(static_cast<std::size_t>(c.family), d.kind);
+    for (const ZELExpCascade::InstructionSet set : kInstructionSets) {
+        const Decision d = ZELExpCascade::Compare(left, right, set);
+        const int firstStage = ZELExpCascade::detail::SemiStaticCompare(left, right, set);
+        const std::string input = "zelexp compare " + Describe(c.left) + " " + Describe(c.right) + "  [" +
+                                  Name(c.family) + ", " + SetName(set) + "]: ";
+        CheckDecision(d, firstStage, fixed, dynamic, interval, finite, exact, truth, input, log);
+        if (set == ZELExpCascade::InstructionSet::Generic) tally.Count(static_cast<std::size_t>(c.family), d.kind);
+    }
 }
 
 void CheckScalar(const QuadraticScalarCase& c, KindTally& compareTally, KindTally& signTally, FailureLog& log) {
@@ -197,7 +216,7 @@ void CheckScalar(const QuadraticScalarCase& c, KindTally& compareTally, KindTall
         const int exact = finite ? ScalarIn<Exact>(c.q, c.scalar) : ZELExpSignUnknown;
         const int truth = finite && pre ? oracle::SignOfQuadraticMinusScalar(c.q, c.scalar) : 2;
         const int fixed = ZELExpCascade::detail::FixedWidthCompare(q, c.scalar);
-        CheckDecision(d, fixed, dynamic, interval, finite, exact, truth, input, log);
+        CheckDecision(d, ZELExpSignUnknown, fixed, dynamic, interval, finite, exact, truth, input, log);
         compareTally.Count(family, d.kind);
     }
     {
@@ -208,7 +227,7 @@ void CheckScalar(const QuadraticScalarCase& c, KindTally& compareTally, KindTall
         const int exact = finiteQ ? static_cast<int>(SignOf(MakeQuadratic<Exact>(c.q))) : ZELExpSignUnknown;
         const int truth = pre ? oracle::SignOfQuadraticMinusScalar(c.q, 0.0) : 2;
         const int fixed = ZELExpCascade::detail::FixedWidthSign(q);
-        CheckDecision(d, fixed, dynamic, interval, finiteQ, exact, truth, input, log);
+        CheckDecision(d, ZELExpSignUnknown, fixed, dynamic, interval, finiteQ, exact, truth, input, log);
         signTally.Count(family, d.kind);
     }
 }
@@ -292,9 +311,12 @@ TEST(CascadeCompare, EveryFunctionAnswersNonFiniteInputAsDocumented) {
                 const std::string what = Hex(q.a) + ":" + Hex(q.b) + ":" + Hex(q.c) + (q.lowerRoot ? ":lower" : ":upper");
                 expectUnknown(ZELExpCascade::Sign(q), "sign " + what);
                 for (const double s : scalars) expectUnknown(ZELExpCascade::Compare(q, s), what + " vs " + Hex(s));
-                expectUnknown(ZELExpCascade::Compare(q, partner), what + " vs partner");
-                expectUnknown(ZELExpCascade::Compare(partner, q), "partner vs " + what);
-                expectUnknown(ZELExpCascade::Compare(q, q), what + " vs itself");
+                for (const ZELExpCascade::InstructionSet set : kInstructionSets) {
+                    const std::string path = std::string(" [") + SetName(set) + "]";
+                    expectUnknown(ZELExpCascade::Compare(q, partner, set), what + " vs partner" + path);
+                    expectUnknown(ZELExpCascade::Compare(partner, q, set), "partner vs " + what + path);
+                    expectUnknown(ZELExpCascade::Compare(q, q, set), what + " vs itself" + path);
+                }
                 int probes = -1;
                 EXPECT_TRUE(std::isnan(ZELExpCascade::ToNearestDouble(q, &probes))) << what;
                 EXPECT_EQ(probes, 0) << what;
@@ -318,24 +340,29 @@ TEST(CascadeCompare, EveryFunctionAnswersNonFiniteInputAsDocumented) {
     expectUnknown(ZELExpCascade::Compare(Quadratic{1, 2, nan, true}, 5.0), "1:2:nan:lower vs 5");
 }
 
-// Random well-separated pairs and scalars far from the roots are the work of
-// the two cheap stages, the fixed-width one and the filter: the exact kind is
-// the exception there.
+// Random well-separated pairs are the first stage's work, on both paths, and
+// scalars far from the roots the fixed-width stage's and the filter's: the
+// interval and exact kinds are the exception there.
 TEST(CascadeCompare, WellSeparatedInputIsDecidedByTheFilter) {
     SampleGenerator generator(0xca5cade4);
     KindTally pairs(FamilyNames<QuadraticPairFamily>());
+    KindTally pairsGeneric(FamilyNames<QuadraticPairFamily>());
     KindTally scalars(FamilyNames<QuadraticScalarFamily>());
     const auto pairFamily = static_cast<std::size_t>(QuadraticPairFamily::kRandomCoefficients);
     const auto scalarFamily = static_cast<std::size_t>(QuadraticScalarFamily::kRandomCoefficients);
     for (int i = 0; i < 20000; ++i) {
         const QuadraticPairCase p = generator.QuadraticPair(QuadraticPairFamily::kRandomCoefficients);
         pairs.Count(pairFamily, ZELExpCascade::Compare(FromInput(p.left), FromInput(p.right)).kind);
+        pairsGeneric.Count(pairFamily, ZELExpCascade::Compare(FromInput(p.left), FromInput(p.right),
+                                                               ZELExpCascade::InstructionSet::Generic)
+                                           .kind);
         const QuadraticScalarCase s = generator.QuadraticScalar(QuadraticScalarFamily::kRandomCoefficients);
         scalars.Count(scalarFamily, ZELExpCascade::Compare(FromInput(s.q), s.scalar).kind);
     }
     pairs.Report("well-separated pairs", std::cout);
     scalars.Report("random scalars", std::cout);
-    EXPECT_GE(pairs.Share(pairFamily, Kind::FixedWidth) + pairs.Share(pairFamily, Kind::Dynamic), 0.99);
+    EXPECT_GE(pairs.Share(pairFamily, Kind::SemiStatic), 0.99);
+    EXPECT_GE(pairsGeneric.Share(pairFamily, Kind::SemiStatic), 0.99);
     EXPECT_GE(scalars.Share(scalarFamily, Kind::FixedWidth) + scalars.Share(scalarFamily, Kind::Dynamic), 0.9);
 }
 
@@ -372,7 +399,8 @@ TEST(CascadeConjugates, LinksPassThroughAsTheModuleDefinesThem) {
             EXPECT_NE(plain.kind, Kind::Dynamic) << DecisionText(plain);
         }
 
-        // Linked both ways: the flags alone, in the first stage.
+        // Linked both ways: the flags alone, in the fixed-width stage (the
+        // first stage leaves linked pairs to it).
         lower.conjugate = &upper;
         upper.conjugate = &lower;
         const Decision lu = ZELExpCascade::Compare(lower, upper);
@@ -458,7 +486,7 @@ std::vector<QuadraticInput> CircleCrossings(std::uint64_t seed, std::size_t coun
 }
 
 // Sorting crossings with the cascade: the order is the true one, and linked
-// conjugates are ordered by their flags in the first stage. The records stay in
+// conjugates are ordered by their flags in the fixed-width stage. The records stay in
 // place (their addresses are the links); std::sort moves pointers.
 TEST(CascadeCompare, SortsCircleCrossingsInTheTrueOrder) {
     const std::vector<QuadraticInput> inputs = CircleCrossings(0xc14c1e, 600, 20, false);

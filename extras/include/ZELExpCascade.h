@@ -6,23 +6,28 @@
 // For quadratic numbers held with double coefficients, each predicate is asked
 // first in fixed-width integers (exact, for records whose coefficients fit at
 // one scale), then in the filtered kind, then in the exact kind, and the first
-// certain answer is returned with the stage that gave it.
+// certain answer is returned with the stage that gave it. The comparison of
+// two records asks a semi-static first stage before all of them
+// (detail/SemiStatic.h), compiled into the cascade's library.
 // For finite inputs that meet the comparisons' preconditions (a > 0, two
 // distinct roots) the answer is never ZELExpSignUnknown.
 //
-// Header-only, built on the module's exported predicates; the module itself
-// never retries in another kind. This header holds the contract: the types,
-// the functions and what each promises. The definitions are in the headers
-// under ZELExpCascade/detail/, included at its end, one responsibility each:
-// FixedWidthExact.h (the fixed-width stage), Fallback.h (the chain of kinds
-// and the rule for non-finite input), OrderedDoubles.h, RootEstimate.h,
-// CertifiedRounding.h (ToNearestDouble) and SortKeys.h.
+// Built on the module's exported predicates; the module itself never retries
+// in another kind. This header holds the contract: the types, the functions
+// and what each promises. The definitions are in the headers under
+// ZELExpCascade/detail/, included at its end, one responsibility each:
+// FixedWidthExact.h (the fixed-width stage, header-only), Fallback.h (the
+// chain of kinds and the rule for non-finite input), SemiStatic.h (the first
+// stage, compiled into the cascade's shared library ZELExp::Cascade with the
+// batch comparisons), OrderedDoubles.h, RootEstimate.h, CertifiedRounding.h
+// (ToNearestDouble) and SortKeys.h.
 //
 // Costs. The fixed-width stage takes each coefficient apart into an integer
 // and a power of two, brings the integers of a pair to one balanced scale and
 // decides the module's trees on exact integer signs in __int128 and four-limb
 // products: no allocation, and ties (equal numbers, shared roots) cost no more
-// than any other pair. Every pair of records with integer coefficients below
+// than any other pair. For two records it runs on what the first stage leaves
+// open, mostly ties and near ties, which no floating-point stage decides. Every pair of records with integer coefficients below
 // 2^53 fits, as do most pairs whose coefficients lie within a few bits of
 // each other's scale. A pair that does not fit goes to the filtered kind (its
 // records on the stack), and only when the filter answers unknown to the exact
@@ -38,6 +43,10 @@
 //
 // Exceptions. A failed allocation in the exact kind passes through.
 
+#include <cstddef>
+#include <cstdint>
+
+#include <ZELExpCascadeExport.h>
 #include <ZELExpQuadraticNumber.h>
 
 namespace ZELExpCascade {
@@ -53,22 +62,46 @@ struct Quadratic {
     const Quadratic* conjugate = nullptr;
 };
 
-// The stage that decided: the three arithmetic kinds, and the fixed-width
-// integer stage in front of them.
-enum class Kind { Dynamic, Interval, Exact, FixedWidth };
+// The stage that decided: the three arithmetic kinds, the semi-static first
+// stage of the comparison of two records, and the fixed-width integer stage
+// behind it.
+enum class Kind { Dynamic, Interval, Exact, SemiStatic, FixedWidth };
 
 struct Decision {
     ZELExpSign_t sign;
     Kind kind;  // the kind that decided
 };
 
-// "dynamic", "interval", "exact" or "fixed-width".
+// "dynamic", "interval", "exact", "semi-static" or "fixed-width".
 inline const char* KindName(Kind kind);
+
+// The code the first stage runs: Automatic takes AVX2 and FMA where the
+// processor has both (x86-64, built with GCC or Clang), generic code
+// otherwise. Generic forces the generic code; Avx2Fma on a processor (or a
+// build) without it falls back to Generic. The answers are the same for every
+// choice; only their speed differs.
+enum class InstructionSet { Automatic, Generic, Avx2Fma };
+
+// What Automatic resolves to on this processor.
+ZELEXP_CASCADE_API InstructionSet SelectedInstructionSet();
 
 // The sign of left - right. When left.conjugate is &right, the records of every
 // kind are linked the same way (the left record's conjugate is the address of
 // the right record), so that the flags alone answer, as in the module.
-Decision Compare(const Quadratic& left, const Quadratic& right);
+// The first stage answers with kind Kind::SemiStatic; set chooses its code.
+Decision Compare(const Quadratic& left, const Quadratic& right, InstructionSet set = InstructionSet::Automatic);
+
+// signs[i] = the sign of left[i] - right[i]: -1, 0, +1, or -2 exactly where
+// Compare(left[i], right[i]) answers ZELExpSignUnknown (non-finite input).
+// Equal to the per-pair answers. The first stage runs on blocks of pairs (four
+// a step with AVX2, two with generic x86-64 code), and the pairs it leaves
+// open go through the rest of the cascade one by one. n may be 0; neither
+// input array may overlap signs.
+ZELEXP_CASCADE_API void CompareBatch(const Quadratic* left, const Quadratic* right, std::size_t n,
+                                     std::int8_t* signs, InstructionSet set = InstructionSet::Automatic);
+// signs[i] = the sign of q[i] - s[i], as Compare(q[i], s[i]) answers it.
+ZELEXP_CASCADE_API void CompareBatch(const Quadratic* q, const double* s, std::size_t n, std::int8_t* signs,
+                                     InstructionSet set = InstructionSet::Automatic);
 // The sign of q - s.
 Decision Compare(const Quadratic& q, double s);
 // The sign of q.
@@ -200,6 +233,7 @@ void SortKeys(RandomIt first, RandomIt last);
 }  // namespace ZELExpCascade
 
 #include <ZELExpCascade/detail/FixedWidthExact.h>
+#include <ZELExpCascade/detail/SemiStatic.h>
 #include <ZELExpCascade/detail/Fallback.h>
 #include <ZELExpCascade/detail/OrderedDoubles.h>
 #include <ZELExpCascade/detail/RootEstimate.h>

@@ -129,14 +129,17 @@ inline const char* KindName(Kind kind) {
         case Kind::Dynamic: return "dynamic";
         case Kind::Interval: return "interval";
         case Kind::Exact: return "exact";
+        case Kind::SemiStatic: return "semi-static";
         case Kind::FixedWidth: return "fixed-width";
     }
     return "?";
 }
 
-// The fixed-width stage first (it declines every non-finite question), then
-// the chain.
-inline Decision Compare(const Quadratic& left, const Quadratic& right) {
+// The first stage (SemiStatic.h), then the fixed-width stage on what it leaves
+// open (both decline every non-finite question), then the chain.
+inline Decision Compare(const Quadratic& left, const Quadratic& right, InstructionSet set) {
+    const int first = detail::SemiStaticCompare(left, right, set);
+    if (first != ZELExpSignUnknown) return Decision{static_cast<ZELExpSign_t>(first), Kind::SemiStatic};
     const ZELExpSign_t f = detail::FixedWidthCompare(left, right);
     if (f != ZELExpSignUnknown) return Decision{f, Kind::FixedWidth};
     return detail::Fallback(detail::PairQuestion{left, right});

@@ -21,10 +21,12 @@ namespace ZELExpCascade {
 namespace detail {
 
 // The stages by their cost, for reporting the strongest one a key asked:
-// the filter, the fixed-width stage, the interval kind, the exact kind.
+// the filter (or the semi-static stage), the fixed-width stage, the interval
+// kind, the exact kind.
 inline int CostRank(Kind kind) {
     switch (kind) {
         case Kind::Dynamic: return 0;
+        case Kind::SemiStatic: return 0;
         case Kind::FixedWidth: return 1;
         case Kind::Interval: return 2;
         case Kind::Exact: return 3;
