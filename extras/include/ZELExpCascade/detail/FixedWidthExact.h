@@ -89,11 +89,12 @@ struct FixedDouble {
     int top;
 };
 
-// Splits a double by its bit pattern; false for an infinity or NaN. Written
+// Splits a double by its bit pattern; returns 1, or 0 for an infinity or NaN
+// (an int, so that several results combine with & and no branch). Written
 // without branches (the pair's six values take the same path whatever they
 // are): a subnormal has the field 0 and no hidden bit, and its exponent is
 // that of the smallest normal; zero gets m = 0 (its exponents are unused).
-ZELEXP_FIXED_INLINE bool SplitDouble(double v, FixedDouble* out) {
+ZELEXP_FIXED_INLINE int SplitDouble(double v, FixedDouble* out) {
     std::uint64_t bits;
     std::memcpy(&bits, &v, sizeof bits);
     const int field = static_cast<int>((bits >> 52) & 0x7FF);
@@ -106,7 +107,7 @@ ZELEXP_FIXED_INLINE bool SplitDouble(double v, FixedDouble* out) {
     const std::int64_t negative = static_cast<std::int64_t>(bits >> 63);
     const std::int64_t m = (static_cast<std::int64_t>(magnitude) ^ -negative) + negative;
     *out = FixedDouble{m, low, low + length};
-    return field != 0x7FF;
+    return field != 0x7FF ? 1 : 0;
 }
 
 // The exponents E that one letter may be brought to: E <= every low (so that
@@ -240,8 +241,8 @@ enum class PairFit { kNotFinite, kTooWide, kFits };
 
 ZELEXP_FIXED_INLINE PairFit ScalePair(double a1, double b1, double c1, double a2, double b2, double c2, FixedPair* out) {
     FixedDouble da1{}, db1{}, dc1{}, da2{}, db2{}, dc2{};
-    const bool finite = SplitDouble(a1, &da1) & SplitDouble(b1, &db1) & SplitDouble(c1, &dc1) &
-                        SplitDouble(a2, &da2) & SplitDouble(b2, &db2) & SplitDouble(c2, &dc2);
+    const bool finite = (SplitDouble(a1, &da1) & SplitDouble(b1, &db1) & SplitDouble(c1, &dc1) &
+                         SplitDouble(a2, &da2) & SplitDouble(b2, &db2) & SplitDouble(c2, &dc2)) != 0;
     ExponentRange ra, rb, rc;
     ra.Admit(da1), ra.Admit(da2);
     rb.Admit(db1), rb.Admit(db2);
