@@ -114,13 +114,19 @@ struct KindTally {
     }
 };
 
+// The pairs' records as the cascade's records, left and right.
+void CascadeRecords(const std::vector<Pair>& pairs, std::vector<ZELExpCascade::Quadratic>* left,
+                    std::vector<ZELExpCascade::Quadratic>* right) {
+    for (const Pair& p : pairs) {
+        left->push_back(CascadeOf(p.left));
+        right->push_back(CascadeOf(p.right));
+    }
+}
+
 void CompareCascade(benchmark::State& state, PairWorkload workload) {
     const std::vector<Pair>& pairs = Pairs(workload);
     std::vector<ZELExpCascade::Quadratic> left, right;
-    for (const Pair& p : pairs) {
-        left.push_back(CascadeOf(p.left));
-        right.push_back(CascadeOf(p.right));
-    }
+    CascadeRecords(pairs, &left, &right);
     const std::size_t n = left.size();
     for (auto _ : state) {
         for (std::size_t i = 0; i < n; ++i) {
@@ -159,10 +165,7 @@ void CompareCascade(benchmark::State& state, PairWorkload workload) {
 void CompareFixedWidth(benchmark::State& state, PairWorkload workload) {
     const std::vector<Pair>& pairs = Pairs(workload);
     std::vector<ZELExpCascade::Quadratic> left, right;
-    for (const Pair& p : pairs) {
-        left.push_back(CascadeOf(p.left));
-        right.push_back(CascadeOf(p.right));
-    }
+    CascadeRecords(pairs, &left, &right);
     const std::size_t n = left.size();
     for (auto _ : state) {
         for (std::size_t i = 0; i < n; ++i) {
