@@ -122,6 +122,15 @@ inline Decision Fallback(const Question& question) {
     return Decision{question.template In<Exact>(), Kind::Exact};
 }
 
+// What a pair meets after the first stage: the fixed-width stage (it declines
+// every non-finite question), then the chain. The batch comparisons send the
+// pairs the first stage leaves open here too.
+inline Decision CompareAfterFirstStage(const Quadratic& left, const Quadratic& right) {
+    const ZELExpSign_t f = FixedWidthCompare(left, right);
+    if (f != ZELExpSignUnknown) return Decision{f, Kind::FixedWidth};
+    return Fallback(PairQuestion{left, right});
+}
+
 }  // namespace detail
 
 inline const char* KindName(Kind kind) {
@@ -136,13 +145,11 @@ inline const char* KindName(Kind kind) {
 }
 
 // The first stage (SemiStatic.h), then the fixed-width stage on what it leaves
-// open (both decline every non-finite question), then the chain.
+// open, then the chain.
 inline Decision Compare(const Quadratic& left, const Quadratic& right, InstructionSet set) {
     const int first = detail::SemiStaticCompare(left, right, set);
     if (first != ZELExpSignUnknown) return Decision{static_cast<ZELExpSign_t>(first), Kind::SemiStatic};
-    const ZELExpSign_t f = detail::FixedWidthCompare(left, right);
-    if (f != ZELExpSignUnknown) return Decision{f, Kind::FixedWidth};
-    return detail::Fallback(detail::PairQuestion{left, right});
+    return detail::CompareAfterFirstStage(left, right);
 }
 
 inline Decision Compare(const Quadratic& q, double s) {
