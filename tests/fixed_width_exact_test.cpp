@@ -10,6 +10,7 @@
 //     input, where it always declines);
 //   - the sign of every finite record, which always fits;
 //   - the edge of the fit test: the largest exponent spread within one letter,
+//     spreads that taking each record at its own scale absorbs,
 //     the largest imbalance between b^2 and a*c, the largest scalar exponent
 //     that fit, and one more, which does not;
 //   - ties of every kind: shared roots, proportional records, equal vertices,
@@ -211,13 +212,26 @@ constexpr double kWide = 9007199254740991.0;  // 2^53 - 1
 std::vector<EdgeCase> PairEdges() {
     std::vector<EdgeCase> cases;
     // The spread within one letter: a2 = a1*2^s with 53-bit mantissas needs
-    // 53 + s bits; 62 is the budget, so s = 9 fits and s = 10 does not.
+    // 53 + s bits; 62 is the budget, so s = 9 fits and s = 10 does not. The
+    // other letters hold full mantissas too, so that taking the second record
+    // at its own scale moves the spread to them and cannot absorb it.
     for (int s : {8, 9, 10, 11}) {
         for (bool lower : {true, false}) {
             cases.push_back({"spread of a", {kWide, 0, -kWide, lower}, {std::ldexp(kWide, s), 0, -kWide, !lower}, s <= 9});
-            cases.push_back({"spread of c", {1, 0, -kWide, lower}, {1, 0, -std::ldexp(kWide, s), lower}, s <= 9});
-            cases.push_back({"spread of b", {1, kWide, -1, lower}, {1, std::ldexp(kWide, -s), -1, lower}, s <= 9});
+            cases.push_back({"spread of c", {kWide, 0, -kWide, lower}, {kWide, 0, -std::ldexp(kWide, s), lower}, s <= 9});
+            cases.push_back({"spread of b", {kWide, kWide, -kWide, lower}, {kWide, std::ldexp(kWide, -s), -kWide, lower}, s <= 9});
         }
+    }
+    // One letter's spread absorbed by the record's own scale: a single-bit a
+    // and c follow c2 = c1*2^s (the second record taken at 2^-s), up to the
+    // budget of the single bits.
+    for (int s : {10, 30, 61}) {
+        cases.push_back({"spread of c, single-bit a", {1, 0, -kWide, true}, {1, 0, -std::ldexp(kWide, s), true}, true});
+    }
+    // Records of one shape at scales far apart fit whole.
+    for (int s : {-1000, -600, 600, 900}) {
+        cases.push_back({"scaled copy", {kWide, kWide - 2, -kWide, true},
+                         {std::ldexp(kWide, s), std::ldexp(kWide - 2, s), -std::ldexp(kWide, s), false}, true});
     }
     // The balance 2*E_b = E_a + E_c: with a = c = 1 and b = 2^t, the exponent
     // of b may be lowered by at most 61 bits (b's one bit becomes 2^61), and
@@ -307,6 +321,7 @@ std::vector<TieCase> Ties() {
         {"shared root, other roots ordered", G::WithRoots(0.5, 3, 1, false), G::WithRoots(0.5, 7, 5, false), -1},
         {"proportional by 3", {1, 2, 1.5, true}, {3, 6, 4.5, true}, 0},
         {"proportional by 2^-8", {1, 2, 1.5, false}, {0x1p-8, 0x1p-7, 0x1.8p-8, false}, 0},
+        {"proportional by 2^-600", {1, 2, 1.5, false}, {0x1p-600, 0x1p-599, 0x1.8p-600, false}, 0},
         {"proportional, other root", {1, 2, 1.5, true}, {3, 6, 4.5, false}, -1},
         {"equal vertices, wider roots", G::WithRoots(-1, 3, 1, true), G::WithRoots(0, 2, 1, true), -1},
         {"equal vertices, wider roots, upper", G::WithRoots(-1, 3, 1, false), G::WithRoots(0, 2, 5, false), 1},
@@ -388,8 +403,15 @@ TEST(FixedWidthExact, SubnormalAndExtremeCoefficientsAtOneScale) {
         ASSERT_NE(fixed, ZELExpSignUnknown) << Command(pair.first, pair.second);
         EXPECT_EQ(fixed, ExactPair(pair.first, pair.second)) << Command(pair.first, pair.second);
     }
-    // Records at the two ends of the range together do not fit.
-    EXPECT_EQ(FixedPair({0x1p-1074, 0x3p-1074, 0x1p-1074, true}, {0x1p1000, 0x5p1000, 0x1p1000, true}),
+    // Records at the two ends of the range fit together: each is taken at its
+    // own scale.
+    const QuadraticInput tiny{0x1p-1074, 0x3p-1074, 0x1p-1074, true}, huge{0x1p1000, 0x5p1000, 0x1p1000, true};
+    ASSERT_NE(FixedPair(tiny, huge), ZELExpSignUnknown);
+    EXPECT_EQ(FixedPair(tiny, huge), ExactPair(tiny, huge));
+    EXPECT_EQ(FixedPair(huge, tiny), ExactPair(huge, tiny));
+    // A record whose own coefficients lie far apart does not fit with one of
+    // full mantissas.
+    EXPECT_EQ(FixedPair({0x1p-1000, 0x3p-1000, -0x1.fffffffffffffp1000, true}, {kWide, kWide - 2, -kWide, true}),
               ZELExpSignUnknown);
 }
 

@@ -226,7 +226,8 @@ ZELEXP_FIXED_INLINE int SignOfDifference(const WideProduct& p, const WideProduct
 //   M: 2^(E_a+2*E_b) (2*b1*J and a1*L)                R: 2^(2*E_a+2*E_c)
 // so each has the sign of the same expression in the integers A, B, C.
 //
-// The fit test. Each E_x must lie in its letter's range [lo_x, hi_x]. Such
+// The fit test. The second record is first taken at the first one's scale
+// (below). Then each E_x must lie in its letter's range [lo_x, hi_x]. Such
 // exponents exist exactly when some E_b in [lo_b, hi_b] has 2*E_b in
 // [lo_a + lo_c, hi_a + hi_c]; the largest such E_b is taken, and 2*E_b is
 // split into E_a (as large as lo_c allows, at most hi_a) and E_c = 2*E_b - E_a,
@@ -234,6 +235,33 @@ ZELEXP_FIXED_INLINE int SignOfDifference(const WideProduct& p, const WideProduct
 struct FixedPair {
     std::int64_t a1, b1, c1, a2, b2, c2;
 };
+
+// Every determinant is a sum of terms of one degree in each record (J, K, L,
+// N of degree one in each, M of degree two in q1 and one in q2, R of degree
+// two in each), so multiplying all coefficients of one record by 2^k
+// multiplies each determinant by a power of two and keeps its sign; it keeps
+// the record's number too (the roots of a polynomial and of its multiples
+// are the same). So each record may be taken at its own scale before the
+// letters are brought to common exponents: pairs of records of one shape at
+// different scales (proportional records, scaled copies) fit as well as
+// records of one scale.
+//
+// The top of a record: the largest top of its non-zero coefficients (a zero
+// one counts as kFreeLow).
+ZELEXP_FIXED_INLINE int TopOf(const FixedDouble& a, const FixedDouble& b, const FixedDouble& c) {
+    const int ta = a.m != 0 ? a.top : kFreeLow, tb = b.m != 0 ? b.top : kFreeLow, tc = c.m != 0 ? c.top : kFreeLow;
+    const int tab = ta > tb ? ta : tb;
+    return tab > tc ? tab : tc;
+}
+
+// The record times 2^shift: its coefficients' exponents moved. A record of
+// zeros has the top kFreeLow; its shift is then large, but its values stay 0
+// and their exponents unused.
+ZELEXP_FIXED_INLINE void ShiftRecord(FixedDouble* a, FixedDouble* b, FixedDouble* c, int shift) {
+    a->low += shift, a->top += shift;
+    b->low += shift, b->top += shift;
+    c->low += shift, c->top += shift;
+}
 
 // How a pair went: a coefficient is not finite, the coefficients do not fit,
 // or they fit and the scaled integers are written.
@@ -243,6 +271,10 @@ ZELEXP_FIXED_INLINE PairFit ScalePair(double a1, double b1, double c1, double a2
     FixedDouble da1{}, db1{}, dc1{}, da2{}, db2{}, dc2{};
     const bool finite = (SplitDouble(a1, &da1) & SplitDouble(b1, &db1) & SplitDouble(c1, &dc1) &
                          SplitDouble(a2, &da2) & SplitDouble(b2, &db2) & SplitDouble(c2, &dc2)) != 0;
+    // Each record at its own scale: the second one's exponents moved so that
+    // its largest coefficient lies where the first one's does.
+    const int shift = TopOf(da1, db1, dc1) - TopOf(da2, db2, dc2);
+    ShiftRecord(&da2, &db2, &dc2, shift);
     ExponentRange ra, rb, rc;
     ra.Admit(da1), ra.Admit(da2);
     rb.Admit(db1), rb.Admit(db2);
