@@ -1,11 +1,13 @@
-// The six determinants of a pair through the library's interval kind (its
-// public compound operators and Sign), with plain doubles as the floor; the
+// The six determinants of a pair through the library's interval kind (the
+// module's vocabulary on its compound operators, and Sign), with plain doubles
+// as the floor; the
 // Boost.Interval peer is in boost_interval_bench.cpp.
 
 #include <map>
 #include <string>
 
 #include "DeterminantsBench.h"
+#include "ZELExpKindOperations.h"
 #include "ZELExpQuadraticNumber.h"
 
 namespace zelexp_bench {
@@ -19,33 +21,19 @@ struct DoubleOps {
     static int Sign(double x) { return (x > 0) - (x < 0); }
 };
 
-struct IntervalOps {
-    static ZELExpInterval Add(const ZELExpInterval& x, const ZELExpInterval& y) {
-        ZELExpInterval t(x);
-        t += y;
-        return t;
-    }
-    static ZELExpInterval Sub(const ZELExpInterval& x, const ZELExpInterval& y) {
-        ZELExpInterval t(x);
-        t -= y;
-        return t;
-    }
-    static ZELExpInterval Mul(const ZELExpInterval& x, const ZELExpInterval& y) {
-        ZELExpInterval t(x);
-        t *= y;
-        return t;
-    }
-    static int Sign(const ZELExpInterval& x) { return x.Sign(); }
+// The module's own vocabulary (src/ZELExpKindOperations.h): the interval and
+// exact kinds are timed on the very operations that the predicates form.
+template <class T>
+struct KindOps {
+    static T Add(const T& x, const T& y) { return ZELExpKindOperations::Sum(x, y); }
+    static T Sub(const T& x, const T& y) { return ZELExpKindOperations::Difference(x, y); }
+    static T Mul(const T& x, const T& y) { return ZELExpKindOperations::Product(x, y); }
+    static int Sign(const T& x) { return x.Sign(); }
 };
 
+using IntervalOps = KindOps<ZELExpInterval>;
 using Exact = ZELExpFloatRingExtensionTS;
-
-struct ExactOps {
-    static Exact Add(const Exact& x, const Exact& y) { return x + y; }
-    static Exact Sub(const Exact& x, const Exact& y) { return x - y; }
-    static Exact Mul(const Exact& x, const Exact& y) { return x * y; }
-    static int Sign(const Exact& x) { return x.Sign(); }
-};
+using ExactOps = KindOps<Exact>;
 
 }  // namespace
 

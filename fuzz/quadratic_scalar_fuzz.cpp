@@ -101,7 +101,7 @@ bool IsExactly(const ZELExpDynamic& x, double v) {
     return x.value == v && x.magnitude == std::fabs(v) && x.index == 0;
 }
 bool IsExactly(const ZELExpInterval& x, double v) { return x.Lower() == v && x.Upper() == v; }
-bool IsExactly(const Exact& x, double v) { return Difference(x, Exact(v)).Sign() == ZELExpSignZero; }
+bool IsExactly(const Exact& x, double v) { return ZELExpKindOperations::Difference(x, Exact(v)).Sign() == ZELExpSignZero; }
 
 template <class T>
 ZELExpQuadraticNumber<T> Scale(const std::vector<double>& v, bool lowerRoot, ZELExpSign_t sign) {

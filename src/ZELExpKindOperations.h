@@ -2,7 +2,10 @@
 #define ZELEXP_KIND_OPERATIONS_H
 
 // The vocabulary that every predicate template is written in: Sum, Difference,
-// Product and Constant, one meaning for the three arithmetic kinds.
+// Product and Constant, one meaning for the three arithmetic kinds, and
+// Opposite for signs. They live in namespace ZELExpKindOperations, internal to
+// the module: the templates bring them in with a using-directive, so that
+// these short names never reach the global namespace of a caller.
 //
 // The kinds form new values differently:
 //   ZELExpDynamic               by value, through its inline operators;
@@ -32,6 +35,8 @@
 #else
 #  define ZELEXP_INLINE inline
 #endif
+
+namespace ZELExpKindOperations {
 
 template <class T>
 ZELEXP_INLINE T Sum(const T& x, const T& y) {
@@ -78,5 +83,7 @@ ZELEXP_INLINE ZELExpSign_t Opposite(ZELExpSign_t s) {
     if (s == ZELExpSignNegative) return ZELExpSignPositive;
     return s;
 }
+
+}  // namespace ZELExpKindOperations
 
 #endif

@@ -9,6 +9,7 @@
 #include <string>
 #include <utility>
 
+#include "ZELExpAssert.h"
 #include "ZELExpBigIntegerStorage.h"
 
 // Allocation discipline
@@ -122,6 +123,25 @@ void Reserve(ZELExpBigIntegerTS& z, std::uint64_t limbs) { Storage::Reserve(z, l
 // Never the public writable Get(), which would move it out of its buffer.
 mpz_ptr Out(ZELExpBigIntegerTS& z) { return Storage::Value(z); }
 
+// The checks of ZELEXP_ASSERT on the limb operations and the values.
+
+// Whether z has room for `limbs` limbs without growing.
+bool HasRoom(const ZELExpBigIntegerTS& z, mp_size_t limbs) { return z.Get()->_mp_alloc >= limbs; }
+
+// Whether the limbs [p, p + pn) and [q, q + qn) share no address.
+bool Disjoint(const mp_limb_t* p, mp_size_t pn, const mp_limb_t* q, mp_size_t qn) {
+    const auto a = reinterpret_cast<std::uintptr_t>(p);
+    const auto b = reinterpret_cast<std::uintptr_t>(q);
+    const auto bytes = static_cast<std::uintptr_t>(sizeof(mp_limb_t));
+    return a + static_cast<std::uintptr_t>(pn) * bytes <= b || b + static_cast<std::uintptr_t>(qn) * bytes <= a;
+}
+
+// The normal form: an odd mantissa, or zero with exponent 0.
+bool IsNormal(const ZELExpFloatRingExtensionTS& x) {
+    mpz_srcptr m = x.mantissa.Get();
+    return mpz_sgn(m) == 0 ? x.exponent == 0 : mpz_odd_p(m) != 0;
+}
+
 // An operand's magnitude as GMP's low-level functions take it: its limbs and
 // their number (0 for zero), and its sign.
 struct Magnitude {
@@ -140,6 +160,9 @@ Magnitude MagnitudeOf(const ZELExpBigIntegerTS& z, bool negate = false) {
 // a negative value) once they are written; its top limb must be nonzero.
 mp_limb_t* LimbsOf(ZELExpBigIntegerTS& z) { return Storage::Value(z)->_mp_d; }
 void SetSize(ZELExpBigIntegerTS& z, mp_size_t signedSize) {
+    const mp_size_t n = signedSize < 0 ? -signedSize : signedSize;
+    ZELEXP_ASSERT(HasRoom(z, n));
+    ZELEXP_ASSERT(n == 0 || LimbsOf(z)[n - 1] != 0);
     Storage::Value(z)->_mp_size = static_cast<int>(signedSize);
 }
 
@@ -154,6 +177,9 @@ int CompareMagnitudes(const mp_limb_t* a, mp_size_t an, const mp_limb_t* b, mp_s
 // is either distinct from both operands or the very start of one of them (GMP's
 // low-level functions work in place then).
 ZELEXP_ALWAYS_INLINE mp_size_t SignedSum(mp_limb_t* rp, Magnitude a, Magnitude b) {
+    ZELEXP_ASSERT(a.size > 0 && b.size > 0);
+    ZELEXP_ASSERT(rp == a.limbs || Disjoint(rp, std::max(a.size, b.size) + 1, a.limbs, a.size));
+    ZELEXP_ASSERT(rp == b.limbs || Disjoint(rp, std::max(a.size, b.size) + 1, b.limbs, b.size));
     if (a.negative == b.negative) {
         if (a.size < b.size) std::swap(a, b);
         const mp_limb_t carry = mpn_add(rp, a.limbs, a.size, b.limbs, b.size);
@@ -240,6 +266,8 @@ ZELEXP_OUT_OF_LINE void BlockedProduct(mpz_ptr r, mpz_srcptr x, mpz_srcptr y) {
     const auto un = static_cast<mp_size_t>(mpz_size(u));
     const auto vn = static_cast<mp_size_t>(mpz_size(v));
     const mp_size_t block = kDirectProductLimbs;
+    ZELEXP_ASSERT(vn > block && r->_mp_alloc >= un + vn);
+    ZELEXP_ASSERT(Disjoint(r->_mp_d, un + vn, u->_mp_d, un) && Disjoint(r->_mp_d, un + vn, v->_mp_d, vn));
 
     ZELExpBigIntegerTS scratch;
     Reserve(scratch, static_cast<std::uint64_t>(un + block));
@@ -321,6 +349,7 @@ ZELEXP_ALWAYS_INLINE bool OneLimbSum(ZELExpFloatRingExtensionTS& r, const ZELExp
 void AddOrSubtract(ZELExpFloatRingExtensionTS& r, const ZELExpFloatRingExtensionTS& x,
                    const ZELExpFloatRingExtensionTS& y, bool subtract) {
     const char* operation = subtract ? "difference" : "sum";
+    ZELEXP_ASSERT(IsNormal(x) && IsNormal(y));
     if (mpz_sgn(y.mantissa.Get()) == 0) {
         r = x;
         return;
@@ -341,6 +370,7 @@ void AddOrSubtract(ZELExpFloatRingExtensionTS& r, const ZELExpFloatRingExtension
         // Both on the same scale: no shifted copy. Odd +- odd is even, so the
         // result is shifted back to normal form.
         Reserve(r.mantissa, static_cast<std::uint64_t>(std::max(xm.size, ym.size)) + 1);
+        ZELEXP_ASSERT(HasRoom(r.mantissa, std::max(xm.size, ym.size) + 1));
         SetSize(r.mantissa, SignedSum(LimbsOf(r.mantissa), xm, ym));
         Normalise(r, x.exponent, operation);
         return;
@@ -370,6 +400,7 @@ void AddOrSubtract(ZELExpFloatRingExtensionTS& r, const ZELExpFloatRingExtension
     } else {
         std::copy(high.limbs, high.limbs + high.size, rp + q);
     }
+    ZELEXP_ASSERT(HasRoom(r.mantissa, std::max(shiftedSize, low.size) + 1));
     SetSize(r.mantissa, SignedSum(rp, Magnitude{rp, shiftedSize, high.negative}, low));
     Normalise(r, xHigh ? y.exponent : x.exponent, operation);
 }
@@ -408,6 +439,7 @@ ZELExpFloatRingExtensionTS::ZELExpFloatRingExtensionTS(double v) : mantissa(), e
     SetSmall(Out(mantissa), (bits >> 63) != 0 ? -odd : odd);
 #endif
     exponent = e + zeros;
+    ZELEXP_ASSERT(IsNormal(*this));
 }
 
 ZELExpFloatRingExtensionTS::ZELExpFloatRingExtensionTS(const ZELExpFloatRingExtensionTS& other)
@@ -481,18 +513,21 @@ double ZELExpFloatRingExtensionTS::NearestDouble() const {
 ZELExpFloatRingExtensionTS operator+(const ZELExpFloatRingExtensionTS& x, const ZELExpFloatRingExtensionTS& y) {
     ZELExpFloatRingExtensionTS r;
     AddOrSubtract(r, x, y, false);
+    ZELEXP_ASSERT(IsNormal(r));
     return r;
 }
 
 ZELExpFloatRingExtensionTS operator-(const ZELExpFloatRingExtensionTS& x, const ZELExpFloatRingExtensionTS& y) {
     ZELExpFloatRingExtensionTS r;
     AddOrSubtract(r, x, y, true);
+    ZELEXP_ASSERT(IsNormal(r));
     return r;
 }
 
 // Odd times odd is odd: the product of normal forms is normal.
 ZELExpFloatRingExtensionTS operator*(const ZELExpFloatRingExtensionTS& x, const ZELExpFloatRingExtensionTS& y) {
     ZELExpFloatRingExtensionTS r;  // the only object returned: built in place
+    ZELEXP_ASSERT(IsNormal(x) && IsNormal(y));
     Magnitude u = MagnitudeOf(x.mantissa);
     Magnitude v = MagnitudeOf(y.mantissa);
     if (u.size == 0 || v.size == 0) return r;
@@ -515,6 +550,7 @@ ZELExpFloatRingExtensionTS operator*(const ZELExpFloatRingExtensionTS& x, const 
         const mp_size_t n = rp[1] == 0 ? 1 : 2;
         SetSize(r.mantissa, negative ? -n : n);
         if (!odd) Normalise(r, exponent, "product");
+        ZELEXP_ASSERT(IsNormal(r));
         return r;
     }
     if (u.size < v.size) std::swap(u, v);
@@ -522,6 +558,8 @@ ZELExpFloatRingExtensionTS operator*(const ZELExpFloatRingExtensionTS& x, const 
     Reserve(r.mantissa, static_cast<std::uint64_t>(n));
     if (v.size <= kDirectProductLimbs) {
         mp_limb_t* rp = LimbsOf(r.mantissa);
+        ZELEXP_ASSERT(HasRoom(r.mantissa, n) && u.size >= v.size);
+        ZELEXP_ASSERT(Disjoint(rp, n, u.limbs, u.size) && Disjoint(rp, n, v.limbs, v.size));
         if (v.size == 1) {
             rp[u.size] = mpn_mul_1(rp, u.limbs, u.size, v.limbs[0]);
         } else if (u.limbs == v.limbs) {
@@ -535,5 +573,6 @@ ZELExpFloatRingExtensionTS operator*(const ZELExpFloatRingExtensionTS& x, const 
         BlockedProduct(Out(r.mantissa), x.mantissa.Get(), y.mantissa.Get());
     }
     if (!odd) Normalise(r, exponent, "product");
+    ZELEXP_ASSERT(IsNormal(r));
     return r;
 }

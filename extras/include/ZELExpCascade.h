@@ -27,10 +27,12 @@
 // decides the module's trees on exact integer signs in __int128 and four-limb
 // products: no allocation, and ties (equal numbers, shared roots) cost no more
 // than any other pair. For two records it runs on what the first stage leaves
-// open, mostly ties and near ties, which no floating-point stage decides. Every pair of records with integer coefficients below
-// 2^53 fits, as do most pairs whose coefficients lie within a few bits of
-// each other's scale. A pair that does not fit goes to the filtered kind (its
-// records on the stack), and only when the filter answers unknown to the exact
+// open, mostly ties and near ties, which no floating-point stage decides.
+// Every pair of records with integer coefficients below 2^53 fits, as do most
+// pairs whose coefficients lie within a few bits of each other's scale, each
+// record taken at its own. A question that does not fit goes to the chain:
+// one test in doubles that every operand is finite, the filtered kind (its
+// records on the stack), and only when the filter answers unknown the exact
 // kind (which allocates). The interval kind is not asked: behind the first
 // two stages it decides too few of the remaining pairs to pay for itself, so
 // that no pair costs much more than asking the exact kind alone.

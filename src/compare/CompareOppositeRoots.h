@@ -34,7 +34,7 @@ ZELEXP_INLINE ZELExpSign_t CompareLowerWithUpper(const ZELExpQuadraticNumber<T>&
     const T r = R(l, j, n);
     const ZELExpSign_t sR = r.Sign();
     if (sR == ZELExpSignUnknown) return ZELExpSignUnknown;
-    return Opposite(sR);  // R = 0: the lower root of q1 is the upper root of q2
+    return ZELExpKindOperations::Opposite(sR);  // R = 0: the lower root of q1 is the upper root of q2
 }
 
 // x1 = w1 + h1 (upper) against x2 = w2 - h2 (lower).

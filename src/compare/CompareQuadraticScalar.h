@@ -17,6 +17,7 @@
 // V(s) = (a*s) - b: its sign is the sign of s - b/a.
 template <class T>
 ZELEXP_INLINE T VertexTest(const ZELExpQuadraticNumber<T>& q, const T& s) {
+    using namespace ZELExpKindOperations;
     const T as = Product(q.a, s);
     return Difference(as, q.b);
 }
@@ -25,6 +26,7 @@ ZELEXP_INLINE T VertexTest(const ZELExpQuadraticNumber<T>& q, const T& s) {
 // difference, its product with s and the sum, in that order.
 template <class T>
 ZELEXP_INLINE T PolynomialValue(const ZELExpQuadraticNumber<T>& q, const T& s) {
+    using namespace ZELExpKindOperations;
     const T two = Constant<T>(2.0);
     const T twoB = Product(two, q.b);
     const T as = Product(q.a, s);
@@ -34,6 +36,8 @@ ZELEXP_INLINE T PolynomialValue(const ZELExpQuadraticNumber<T>& q, const T& s) {
 }
 
 namespace ZELExpScalarComparison {
+
+using namespace ZELExpKindOperations;
 
 // Each quantity lives only until its sign is known, so at most one of V(s) and
 // P(s) exists at a time.
@@ -94,12 +98,12 @@ const ZELExpSign_t ZELExpCompareNumbers(const ZELExpQuadraticNumber<T>& q, const
         return ZELExpScalarComparison::CompareWithScalar(scaled, r.numerator);
     }
     const ZELExpQuadraticNumber<T> scaled = ZELExpScaling::Multiply(q, r.denominator, ZELExpSignNegative);
-    return Opposite(ZELExpScalarComparison::CompareWithScalar(scaled, r.numerator));
+    return ZELExpKindOperations::Opposite(ZELExpScalarComparison::CompareWithScalar(scaled, r.numerator));
 }
 
 template <class T>
 ZELExpSign_t SignOf(const ZELExpQuadraticNumber<T>& q) {
-    const T zero = Constant<T>(0.0);
+    const T zero = ZELExpKindOperations::Constant<T>(0.0);
     return ZELExpScalarComparison::CompareWithScalar(q, zero);
 }
 

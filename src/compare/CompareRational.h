@@ -14,7 +14,7 @@
 // library whose callers can recover.
 template <class T>
 ZELEXP_INLINE ZELExpSign_t SignOfDifference(const T& x, const T& y) {
-    const T difference = Difference(x, y);
+    const T difference = ZELExpKindOperations::Difference(x, y);
     return difference.Sign();
 }
 
@@ -27,6 +27,7 @@ const ZELExpSign_t ZELExpCompareNumbers(const ZELExpRationalNumber<T>& left, con
     const ZELExpSign_t s1 = left.denominator.Sign();
     const ZELExpSign_t s2 = right.denominator.Sign();
     if (s1 == ZELExpSignUnknown || s2 == ZELExpSignUnknown) return ZELExpSignUnknown;
+    using namespace ZELExpKindOperations;
     const T x = Product(left.numerator, right.denominator);
     const T y = Product(right.numerator, left.denominator);
     const ZELExpSign_t sD = SignOfDifference(x, y);
@@ -42,7 +43,7 @@ template <class T>
 const ZELExpSign_t ZELExpCompareNumbers(const ZELExpRationalNumber<T>& left, const T& s) {
     const ZELExpSign_t sd = left.denominator.Sign();
     if (sd == ZELExpSignUnknown) return ZELExpSignUnknown;
-    const T z = Product(left.denominator, s);
+    const T z = ZELExpKindOperations::Product(left.denominator, s);
     if (sd == ZELExpSignPositive) return SignOfDifference(left.numerator, z);
     return SignOfDifference(z, left.numerator);
 }

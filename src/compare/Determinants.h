@@ -25,6 +25,8 @@
 
 namespace ZELExpDeterminants {
 
+using namespace ZELExpKindOperations;
+
 template <class T>
 using Q = ZELExpQuadraticNumber<T>;
 

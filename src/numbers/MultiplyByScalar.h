@@ -17,6 +17,8 @@
 
 namespace ZELExpScaling {
 
+using namespace ZELExpKindOperations;
+
 // s*q with the flag given: b' = s*b (s on the left), c' = (s*s)*c (the square
 // on the left). The exact kind forms s*s, then (s*s)*c, then s*b, then copies a.
 template <class T>

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ZELExpCascade.h>
+
 namespace zelexp_test {
 
 bool LongTestsEnabled() {
@@ -65,7 +67,8 @@ std::string Share(std::uint64_t unknowns, std::uint64_t comparisons) {
     return text;
 }
 
-const char* const kKindNames[] = {"dynamic", "interval", "exact"};
+// The kinds are counted in the cascade's order, so they take its names.
+const char* KindName(std::size_t kind) { return ZELExpCascade::KindName(static_cast<ZELExpCascade::Kind>(kind)); }
 
 }  // namespace
 
@@ -91,9 +94,9 @@ void UnknownTally::Report(const std::string& predicate, std::ostream& out) const
     out.flush();
     for (int k = 0; k < kKinds; ++k) {
         const Kind kind = static_cast<Kind>(k);
-        ::testing::Test::RecordProperty(predicate + "_" + kKindNames[k] + "_comparisons",
+        ::testing::Test::RecordProperty(predicate + "_" + KindName(k) + "_comparisons",
                                         std::to_string(Comparisons(kind)));
-        ::testing::Test::RecordProperty(predicate + "_" + kKindNames[k] + "_unknown_share",
+        ::testing::Test::RecordProperty(predicate + "_" + KindName(k) + "_unknown_share",
                                         Share(Unknowns(kind), Comparisons(kind)));
     }
 }

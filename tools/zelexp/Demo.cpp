@@ -332,7 +332,9 @@ public:
     explicit Table(std::ostream& out) : out_(out) {}
 
     void Header() {
-        Line("", "dynamic", "interval", "exact", "");
+        using ZELExpCascade::Kind;
+        using ZELExpCascade::KindName;
+        Line("", KindName(Kind::Dynamic), KindName(Kind::Interval), KindName(Kind::Exact), "");
         Line("", "-------", "--------", "-----", "");
     }
 

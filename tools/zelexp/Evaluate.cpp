@@ -4,6 +4,8 @@
 #include <stdexcept>
 #include <variant>
 
+#include <ZELExpCascade.h>
+
 namespace zelexp {
 
 namespace {
@@ -118,8 +120,8 @@ KindOutcome Guarded(const Command& command) {
 }  // namespace
 
 const char* KindLabel(std::size_t kind) {
-    static const char* const kLabels[kKindCount] = {"dynamic", "interval", "exact"};
-    return kind < kKindCount ? kLabels[kind] : "?";
+    // The output order is the cascade's order of kinds.
+    return kind < kKindCount ? ZELExpCascade::KindName(static_cast<ZELExpCascade::Kind>(kind)) : "?";
 }
 
 bool Outcome::Failed() const {

@@ -1,6 +1,3 @@
-#ifndef ZELEXP_CASCADE_DETAIL_CERTIFIED_ROUNDING_H
-#define ZELEXP_CASCADE_DETAIL_CERTIFIED_ROUNDING_H
-
 // ToNearestDouble: the double nearest to a root, certified by exact
 // comparisons of the root with midpoints between neighbouring doubles, found
 // by a doubling search from the starting estimate and a bisection on the
@@ -8,11 +5,18 @@
 //
 // Part of ZELExpCascade.h, which includes it after the contract.
 
+// Outside the guard: included on its own, this header brings the contract,
+// which includes every detail header in order after its types.
+#include <ZELExpCascade.h>
+
+#ifndef ZELEXP_CASCADE_DETAIL_CERTIFIED_ROUNDING_H
+#define ZELEXP_CASCADE_DETAIL_CERTIFIED_ROUNDING_H
+
 #include <cmath>
 #include <cstdint>
 #include <limits>
 
-#include <ZELExpCascade.h>
+#include <ZELExpAssert.h>
 #include <ZELExpCascade/detail/Fallback.h>
 #include <ZELExpCascade/detail/OrderedDoubles.h>
 #include <ZELExpCascade/detail/RootEstimate.h>
@@ -107,6 +111,7 @@ inline double NearestDoubleFrom(const Quadratic& q, double estimate, int* probes
         settled = settle(key, probe.Above(key));
     }
 
+    ZELEXP_ASSERT(tie || hi - lo == 1);  // settled on a tie, or on neighbouring midpoints
     std::uint64_t answer = hi;
     if (tie) answer = IsEven(tieKey) ? tieKey : tieKey + 1;
     double result = DoubleOf(answer);

@@ -1,6 +1,3 @@
-#ifndef ZELEXP_CASCADE_DETAIL_FALLBACK_H
-#define ZELEXP_CASCADE_DETAIL_FALLBACK_H
-
 // The chain that every sign predicate of the cascade ends in: the filtered
 // kind, then the exact kind, the first certain answer with the kind that gave
 // it; and the rule for non-finite input, here and nowhere else.
@@ -25,19 +22,34 @@
 // before. The cascade tests ask every predicate on non-finite input and on the
 // property sets, so a stage that breaks either rule fails them.
 
-#include <cmath>
-
+// Outside the guard: included on its own, this header brings the contract,
+// which includes every detail header in order after its types.
 #include <ZELExpCascade.h>
+
+#ifndef ZELEXP_CASCADE_DETAIL_FALLBACK_H
+#define ZELEXP_CASCADE_DETAIL_FALLBACK_H
+
+#if defined(__GNUC__) || defined(__clang__)
+#  define ZELEXP_CASCADE_UNLIKELY(condition) __builtin_expect(!!(condition), 0)
+#else
+#  define ZELEXP_CASCADE_UNLIKELY(condition) (condition)
+#endif
 
 namespace ZELExpCascade {
 namespace detail {
 
 using Exact = ZELExpFloatRingExtensionTS;
 
-// Bitwise &: one branch for the three tests, on the fast path of every call.
-inline bool IsFinite(const Quadratic& q) {
-    return std::isfinite(q.a) & std::isfinite(q.b) & std::isfinite(q.c);
+// The finiteness test is on the path of every call, in front of the filter:
+// x - x is 0 for a finite x and NaN for an infinity or a NaN, and a sum of
+// such terms is 0 exactly when every term is, so one comparison tests all the
+// operands of a question. (Like std::isfinite, it assumes IEEE arithmetic: a
+// build with -ffinite-math-only may drop it.)
+inline double ZeroIfFinite(double x) { return x - x; }
+inline double ZeroIfFinite(const Quadratic& q) {
+    return (ZeroIfFinite(q.a) + ZeroIfFinite(q.b)) + ZeroIfFinite(q.c);
 }
+inline bool IsFinite(const Quadratic& q) { return ZeroIfFinite(q) == 0; }
 
 template <class T>
 inline ZELExpQuadraticNumber<T> Record(const Quadratic& q) {
@@ -70,7 +82,7 @@ struct PairQuestion {
     const Quadratic& left;
     const Quadratic& right;
 
-    bool Finite() const { return IsFinite(left) & IsFinite(right); }
+    bool Finite() const { return ZeroIfFinite(left) + ZeroIfFinite(right) == 0; }
     template <class T>
     ZELExpSign_t In() const {
         return ComparePair<T>(left, right);
@@ -82,7 +94,7 @@ struct ScalarQuestion {
     const Quadratic& q;
     double s;
 
-    bool Finite() const { return IsFinite(q) & std::isfinite(s); }
+    bool Finite() const { return ZeroIfFinite(q) + ZeroIfFinite(s) == 0; }
     template <class T>
     ZELExpSign_t In() const {
         return CompareScalar<T>(q, s);
@@ -116,7 +128,7 @@ template <class Question>
 __attribute__((noinline))
 #endif
 inline Decision Fallback(const Question& question) {
-    if (!question.Finite()) return kNonFiniteDecision;
+    if (ZELEXP_CASCADE_UNLIKELY(!question.Finite())) return kNonFiniteDecision;
     const ZELExpSign_t d = question.template In<ZELExpDynamic>();
     if (d != ZELExpSignUnknown) return Decision{d, Kind::Dynamic};
     return Decision{question.template In<Exact>(), Kind::Exact};

@@ -1,6 +1,3 @@
-#ifndef ZELEXP_CASCADE_DETAIL_ORDERED_DOUBLES_H
-#define ZELEXP_CASCADE_DETAIL_ORDERED_DOUBLES_H
-
 // The doubles numbered in their order (keys), and the exact midpoints between
 // neighbours: the ground on which ToNearestDouble searches.
 //
@@ -9,11 +6,18 @@
 // keys moved by 2^63 into unsigned integers (biased keys), so that every
 // distance and midpoint between two keys is computed without overflow.
 
+// Outside the guard: included on its own, this header brings the contract,
+// which includes every detail header in order after its types.
+#include <ZELExpCascade.h>
+
+#ifndef ZELEXP_CASCADE_DETAIL_ORDERED_DOUBLES_H
+#define ZELEXP_CASCADE_DETAIL_ORDERED_DOUBLES_H
+
 #include <cfloat>
 #include <cstdint>
 #include <cstring>
 
-#include <ZELExpCascade.h>
+#include <ZELExpAssert.h>
 
 namespace ZELExpCascade {
 namespace detail {
@@ -28,6 +32,7 @@ constexpr std::uint64_t kMinusInfinity = kBias - kInfinityMagnitude;
 
 // The biased key of a double that is not NaN.
 inline std::uint64_t KeyOf(double x) {
+    ZELEXP_ASSERT(x == x);
     std::uint64_t bits;
     std::memcpy(&bits, &x, sizeof bits);
     const std::uint64_t magnitude = bits & ~kSignBit;
@@ -36,6 +41,7 @@ inline std::uint64_t KeyOf(double x) {
 
 // The double of a biased key in [kMinusInfinity, kPlusInfinity]; key kBias is +0.
 inline double DoubleOf(std::uint64_t key) {
+    ZELEXP_ASSERT(key >= kMinusInfinity && key <= kPlusInfinity);
     const std::uint64_t bits = key >= kBias ? key - kBias : (kBias - key) | kSignBit;
     double x;
     std::memcpy(&x, &bits, sizeof x);
@@ -46,6 +52,7 @@ inline double DoubleOf(std::uint64_t key) {
 // infinities count as even, which makes a tie between DBL_MAX and 2^1024 go to
 // the infinity, as round to nearest does.
 inline bool IsEven(std::uint64_t key) {
+    ZELEXP_ASSERT(key >= kMinusInfinity && key <= kPlusInfinity);
     const std::uint64_t magnitude = key >= kBias ? key - kBias : kBias - key;
     return (magnitude & 1u) == 0;
 }
@@ -55,6 +62,7 @@ inline bool IsEven(std::uint64_t key) {
 // +-2^1024, so those midpoints are +-(DBL_MAX + 2^970): the thresholds of
 // overflow to infinity.
 inline Exact MidpointAbove(std::uint64_t key) {
+    ZELEXP_ASSERT(key >= kMinusInfinity && key < kPlusInfinity);
     if (key == kPlusInfinity - 1) return Exact(DBL_MAX) + Exact(0x1p970);
     if (key == kMinusInfinity) return Exact(-DBL_MAX) + Exact(-0x1p970);
     const Exact sum = Exact(DoubleOf(key)) + Exact(DoubleOf(key + 1));

@@ -1,16 +1,19 @@
-#ifndef ZELEXP_CASCADE_DETAIL_ROOT_ESTIMATE_H
-#define ZELEXP_CASCADE_DETAIL_ROOT_ESTIMATE_H
-
 // The starting estimate of a root in doubles, free of cancellation, from which
 // ToNearestDouble searches and around which a sort key's enclosure is probed;
 // with it, for coefficients of moderate size, the width of the enclosure that
 // the filter is expected to certify.
 
+// Outside the guard: included on its own, this header brings the contract,
+// which includes every detail header in order after its types.
+#include <ZELExpCascade.h>
+
+#ifndef ZELEXP_CASCADE_DETAIL_ROOT_ESTIMATE_H
+#define ZELEXP_CASCADE_DETAIL_ROOT_ESTIMATE_H
+
 #include <cmath>
 #include <limits>
 
 #include <ZELExpBalancedRoot.h>
-#include <ZELExpCascade.h>
 
 namespace ZELExpCascade {
 namespace detail {

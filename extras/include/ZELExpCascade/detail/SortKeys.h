@@ -1,11 +1,15 @@
-#ifndef ZELEXP_CASCADE_DETAIL_SORT_KEYS_H
-#define ZELEXP_CASCADE_DETAIL_SORT_KEYS_H
-
 // Sort keys: how MakeSortKey certifies an enclosure of a root in doubles (a
 // fast path of two filtered evaluations of the polynomial, then wider probes
 // and the whole cascade), how two keys compare, and SortKeys.
 //
 // Part of ZELExpCascade.h, which includes it after the contract.
+
+// Outside the guard: included on its own, this header brings the contract,
+// which includes every detail header in order after its types.
+#include <ZELExpCascade.h>
+
+#ifndef ZELEXP_CASCADE_DETAIL_SORT_KEYS_H
+#define ZELEXP_CASCADE_DETAIL_SORT_KEYS_H
 
 #include <algorithm>
 #include <cfloat>
@@ -13,7 +17,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include <ZELExpCascade.h>
+#include <ZELExpAssert.h>
 #include <ZELExpCascade/detail/Fallback.h>
 #include <ZELExpCascade/detail/RootEstimate.h>
 
@@ -89,6 +93,30 @@ inline double FirstWidth(double e, double relativeWidth) {
     return std::fabs(e) * (relative + 0x1p-51) + 0x1p-1072;
 }
 
+// Whether the record meets the comparisons' preconditions, a > 0 and
+// b^2 - a*c > 0, decided exactly. For the checks below only.
+inline bool MeetsPreconditions(const Quadratic& q) {
+    if (!(q.a > 0)) return false;
+    const Exact d = Exact(q.b) * Exact(q.b) - Exact(q.a) * Exact(q.c);
+    return d.Sign() == ZELExpSignPositive;
+}
+
+// The enclosure invariant of a key, which ZELEXP_ASSERT checks on every key
+// made: bounds that are not NaN and are ordered; no enclosure for a record
+// that is not finite; and, decided by the cascade where the record meets the
+// preconditions, lo < x < hi, or x == lo for an exact key. Asks the exact kind:
+// for checking builds only.
+inline bool EnclosureHolds(const SortKey& key) {
+    const Quadratic& q = *key.record;
+    if (!(key.lo <= key.hi)) return false;
+    if (!IsFinite(q)) return key.lo == -HUGE_VAL && key.hi == HUGE_VAL;
+    if (!MeetsPreconditions(q)) return true;
+    if (key.lo == key.hi) return ZELExpCascade::Compare(q, key.lo).sign == ZELExpSignZero;
+    const bool aboveLo = key.lo == -HUGE_VAL || ZELExpCascade::Compare(q, key.lo).sign == ZELExpSignPositive;
+    const bool belowHi = key.hi == HUGE_VAL || ZELExpCascade::Compare(q, key.hi).sign == ZELExpSignNegative;
+    return aboveLo && belowHi;
+}
+
 // The comparison of two keys whose enclosures overlap. Kept out of line, so
 // that the sort's comparator stays two double comparisons and a call.
 #if defined(__GNUC__) || defined(__clang__)
@@ -143,6 +171,7 @@ inline SortKey CertifyKey(const Quadratic& q, Kind* kind) {
     SortKey key{-HUGE_VAL, HUGE_VAL, &q};
     Kind used = Kind::Dynamic;
     auto finish = [&]() {
+        ZELEXP_ASSERT(EnclosureHolds(key));
         if (kind) *kind = used;
         return key;
     };
@@ -218,7 +247,9 @@ inline SortKey MakeSortKey(const Quadratic& q, Kind* kind) {
         const double lo = e - w, hi = e + w;
         if (detail::FilterCertifies(q, lo, hi) && !detail::HasShortSignificand(e)) {
             if (kind) *kind = Kind::Dynamic;
-            return SortKey{lo, hi, &q};
+            const SortKey key{lo, hi, &q};
+            ZELEXP_ASSERT(detail::EnclosureHolds(key));
+            return key;
         }
     }
     return detail::CertifyKey(q, kind);
@@ -230,12 +261,14 @@ inline SortKey MakeSortKey(const Quadratic& q) { return MakeSortKey(q, nullptr);
 // < y unless all four are equal: both keys exact at one double. Past that
 // test, y.hi <= x.lo means y < x: all four equal would have met the first.
 inline Decision Compare(const SortKey& x, const SortKey& y) {
+    ZELEXP_ASSERT(x.lo <= x.hi && y.lo <= y.hi);
     if (x.hi <= y.lo) return Decision{x.lo < y.hi ? ZELExpSignNegative : ZELExpSignZero, Kind::Dynamic};
     if (y.hi <= x.lo) return Decision{ZELExpSignPositive, Kind::Dynamic};
     return detail::CompareRecordsOfKeys(*x.record, *y.record);
 }
 
 inline bool Less(const SortKey& x, const SortKey& y) {
+    ZELEXP_ASSERT(x.lo <= x.hi && y.lo <= y.hi);
     if (x.hi <= y.lo) return x.lo < y.hi;
     if (y.hi <= x.lo) return false;  // y < x
     return detail::CompareRecordsOfKeys(*x.record, *y.record).sign == ZELExpSignNegative;
