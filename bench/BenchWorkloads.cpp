@@ -64,15 +64,21 @@ Record SeparatedRecord(Random& random) {
     }
 }
 
-std::vector<Pair> SeparatedPairs(std::uint64_t seed, std::size_t count = kPairsPerWorkload) {
+// `count` pairs of independent records drawn by `record` (left, then right).
+template <class Draw>
+std::vector<Pair> IndependentPairs(std::uint64_t seed, std::size_t count, Draw record) {
     Random random(seed);
     std::vector<Pair> pairs;
     pairs.reserve(count);
     while (pairs.size() < count) {
-        const Record left = SeparatedRecord(random);
-        pairs.push_back(Pair{left, SeparatedRecord(random)});
+        const Record left = record(random);
+        pairs.push_back(Pair{left, record(random)});
     }
     return pairs;
+}
+
+std::vector<Pair> SeparatedPairs(std::uint64_t seed, std::size_t count = kPairsPerWorkload) {
+    return IndependentPairs(seed, count, SeparatedRecord);
 }
 
 // Equal vertices w = b/a, held exactly: b_i = a_i*w and c_i = a_i*(w^2 - t_i),
@@ -233,14 +239,7 @@ Record RandomRecord(Random& random) {
 }
 
 std::vector<Pair> RandomPairs(std::uint64_t seed, std::size_t count) {
-    Random random(seed);
-    std::vector<Pair> pairs;
-    pairs.reserve(count);
-    while (pairs.size() < count) {
-        const Record left = RandomRecord(random);
-        pairs.push_back(Pair{left, RandomRecord(random)});
-    }
-    return pairs;
+    return IndependentPairs(seed, count, RandomRecord);
 }
 
 // Neighbours in the order of the naive values, taken at evenly spaced ranks:

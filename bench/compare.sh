@@ -20,11 +20,15 @@
 # naive double comparison; plain doubles for the determinants); the time over
 # CGAL's default number type and over its unfiltered exact comparison (below 1
 # means faster); for the inexact kinds the share of certain answers (for the
-# cascade the share each stage decided: semi-static / fixed-width / filtered /
-# interval / exact); and the answers that differ from the exact kind's. A second table
-# gives, per workload, the stage shares of the cascade and what the filtered
-# and interval kinds would still decide of the pairs the fixed-width stage
-# leaves open.
+# cascade the share each stage decided: semi-static first stage / fixed-width /
+# filtered / interval / exact; for the first-stage rows, stage/, the share the
+# cascade's first stage decides); and the answers that differ from the exact
+# kind's. The stage rows time the cascade's Compare one pair a call and
+# CompareBatch, with the instruction set chosen at run time and with the
+# generic code, on 200 000 pairs per family (two arrays of 8 MB) and on 4096
+# pairs. A second table gives, per workload, the stage shares of the cascade
+# and what the filtered and interval kinds would still decide of the pairs
+# the first two stages leave open.
 set -euo pipefail
 
 if [ $# -ne 1 ]; then
@@ -87,7 +91,8 @@ import sys
 results = {}
 context = None
 for path in sys.argv[1:]:
-    if not os.path.exists(path):
+    # A peer whose benchmarks the filter leaves out writes no JSON at all.
+    if not os.path.exists(path) or os.path.getsize(path) == 0:
         continue
     with open(path) as f:
         data = json.load(f)
@@ -105,13 +110,17 @@ for path in sys.argv[1:]:
         ops = r.get("ops", 1.0) or 1.0
         results[name] = (r["cpu_time"] * scale / ops, r)
 
-FLOOR = {"compare": "naive", "determinants": "double", "sort": "naive"}
+FLOOR = {"compare": "naive", "determinants": "double", "sort": "naive", "stage": "naive"}
 ORDER = {
     "compare": ["naive", "filtered", "interval", "exact", "fixed-width", "cascade", "cgal", "cgal-cold", "cgal-exact"],
     "determinants": ["double", "interval", "boost-interval", "boost-interval-rounding-once"],
     "sort": ["naive", "naive-keys", "cascade", "cascade-enclosures", "cascade-keys", "cgal"],
+    "stage": ["naive", "filtered", "cascade", "cascade-generic", "batch", "batch-generic"],
 }
 WORKLOADS = ["separated", "near-degenerate", "circles", "circle-neighbours", "circle-ties"]
+# The first-stage suite: 200 000 pairs per family (beyond L2), then 4096.
+STAGE_WORKLOADS = [f"{family}-{size}" for size in ("200k", "4096")
+                   for family in ("separated", "random", "circles", "near-degenerate", "scalars")]
 
 
 def ns(group, workload, method):
@@ -137,11 +146,14 @@ def percent(x):
 def decided(method, counters):
     if "by_fixed" in counters:
         return "{} / {} / {} / {} / {}".format(
-            percent(counters.get("by_first", 0.0)), percent(counters["by_fixed"]), percent(counters["by_filtered"]),
+            percent(counters.get("by_semi_static", 0.0)), percent(counters["by_fixed"]), percent(counters["by_filtered"]),
             percent(counters["by_interval"]), percent(counters["by_exact"]))
     if "by_filtered" in counters:
-        return "{} / {} / {}".format(percent(counters["by_filtered"]), percent(counters["by_interval"]),
-                                     percent(counters["by_exact"]))
+        return "{} / {} / {} / {}".format(percent(counters.get("by_semi_static", 0.0)),
+                                          percent(counters["by_filtered"]), percent(counters["by_interval"]),
+                                          percent(counters["by_exact"]))
+    if "first_stage" in counters:
+        return "first stage " + percent(counters["first_stage"])
     if "decided" in counters and method not in ("exact", "double"):
         return percent(counters["decided"])
     return ""
@@ -154,7 +166,7 @@ def workload_label(group, workload, counters):
 
 
 rows = []
-groups = [("compare", WORKLOADS), ("determinants", WORKLOADS), ("sort", ["circles"])]
+groups = [("compare", WORKLOADS), ("determinants", WORKLOADS), ("sort", ["circles"]), ("stage", STAGE_WORKLOADS)]
 for group, workloads in groups:
     for workload in workloads:
         floor = ns(group, workload, FLOOR[group])
@@ -198,7 +210,7 @@ for w in WORKLOADS:
         continue
     c = entry[1]
     print("| {} | {} | {} | {} | {} | {} | {} | {} | {} |".format(
-        w, percent(c.get("by_first", 0.0)), percent(c["by_fixed"]), percent(c["by_filtered"]),
+        w, percent(c.get("by_semi_static", 0.0)), percent(c["by_fixed"]), percent(c["by_filtered"]),
         percent(c["by_interval"]), percent(c["by_exact"]),
         percent(c.get("open", 0.0)), percent(c.get("open_by_filtered", 0.0)), percent(c.get("open_by_interval", 0.0))))
 
@@ -228,6 +240,12 @@ target("cascade / exact, near-degenerate", ns("compare", "near-degenerate", "cas
        ns("compare", "near-degenerate", "exact"), 0.5)
 for w in WORKLOADS:
     target(f"cascade / exact, {w}", ns("compare", w, "cascade"), ns("compare", w, "exact"), 1.0)
+for w in ("separated-200k", "random-200k"):
+    target(f"cascade Compare per pair / naive, {w}", ns("stage", w, "cascade"), ns("stage", w, "naive"), 0.9)
+    target(f"cascade Compare per pair, generic code / naive, {w}", ns("stage", w, "cascade-generic"),
+           ns("stage", w, "naive"), 1.1)
+    target(f"CompareBatch / naive, {w}", ns("stage", w, "batch"), ns("stage", w, "naive"), 0.5)
+    target(f"CompareBatch, generic code / naive, {w}", ns("stage", w, "batch-generic"), ns("stage", w, "naive"), 0.85)
 target("cascade sort / naive sort", ns("sort", "circles", "cascade"), ns("sort", "circles", "naive"), 2.0)
 target("cascade sort / naive sort on precomputed doubles", ns("sort", "circles", "cascade"),
        ns("sort", "circles", "naive-keys"), 2.0)

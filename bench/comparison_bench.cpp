@@ -106,7 +106,7 @@ struct KindTally {
     std::size_t Total() const { return byKind[0] + byKind[1] + byKind[2] + byKind[3] + byKind[4]; }
     void Report(benchmark::State& state) const {
         const double total = static_cast<double>(Total());
-        state.counters["by_first"] = static_cast<double>(Of(Kind::SemiStatic)) / total;
+        state.counters["by_semi_static"] = static_cast<double>(Of(Kind::SemiStatic)) / total;
         state.counters["by_fixed"] = static_cast<double>(Of(Kind::FixedWidth)) / total;
         state.counters["by_filtered"] = static_cast<double>(Of(Kind::Dynamic)) / total;
         state.counters["by_interval"] = static_cast<double>(Of(Kind::Interval)) / total;

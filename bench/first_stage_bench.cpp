@@ -4,6 +4,11 @@
 // arrays far larger than L2 (two arrays of 40-byte records, 16 MB), and on
 // 4096 pairs that stay in cache.
 //
+// Numbers against doubles too (stage/scalars-<size>/...): the left records of
+// the random family against the naive values of the right ones, with the
+// naive comparison, the module's filtered kind alone (what the cascade asked
+// first before it had a first stage), Compare and CompareBatch.
+//
 // Names are stage/<family>-<size>/<method>. Every method stores each answer
 // to an int8 array. Counters: "wrong", the answers that differ from the exact
 // kind's (computed once, outside the timed loop), and "first_stage", the share
@@ -19,6 +24,7 @@
 
 #include "BenchWorkloads.h"
 #include "ZELExpCascade.h"
+#include "ZELExpQuadraticNumber.h"
 
 namespace zelexp_bench {
 
@@ -96,6 +102,75 @@ void RunStage(benchmark::State& state, LargeFamily family, std::size_t count, Me
     state.counters["first_stage"] = static_cast<double>(first) / static_cast<double>(n);
 }
 
+// --- A number against a double ------------------------------------------------
+
+struct ScalarSet {
+    std::vector<Quadratic> q;
+    std::vector<double> s;
+    std::vector<std::int8_t> exact;
+};
+
+const ScalarSet& ScalarSetOf(std::size_t count) {
+    static std::map<std::size_t, ScalarSet> cache;
+    auto found = cache.find(count);
+    if (found == cache.end()) {
+        ScalarSet set;
+        for (const Pair& p : LargePairs(LargeFamily::kRandom, count)) {
+            set.q.push_back(Quadratic{p.left.a, p.left.b, p.left.c, p.left.lowerRoot});
+            set.s.push_back(NaiveRoot(p.right.a, p.right.b, p.right.c, p.right.lowerRoot));
+            const ZELExpQuadraticNumber<ZELExpFloatRingExtensionTS> x(ZELExpFloatRingExtensionTS(p.left.a),
+                                                                     ZELExpFloatRingExtensionTS(p.left.b),
+                                                                     ZELExpFloatRingExtensionTS(p.left.c), p.left.lowerRoot);
+            set.exact.push_back(static_cast<std::int8_t>(ZELExpCompareNumbers(x, ZELExpFloatRingExtensionTS(set.s.back()))));
+        }
+        found = cache.emplace(count, std::move(set)).first;
+    }
+    return found->second;
+}
+
+enum class ScalarMethod { kNaive, kFiltered, kCascade, kBatch };
+
+void RunScalar(benchmark::State& state, std::size_t count, ScalarMethod method) {
+    const ScalarSet& set = ScalarSetOf(count);
+    const std::size_t n = set.q.size();
+    std::vector<std::int8_t> signs(n);
+    for (auto _ : state) {
+        switch (method) {
+            case ScalarMethod::kNaive:
+                for (std::size_t i = 0; i < n; ++i) {
+                    const double x = NaiveRoot(set.q[i].a, set.q[i].b, set.q[i].c, set.q[i].lowerRoot);
+                    signs[i] = static_cast<std::int8_t>((x > set.s[i]) - (x < set.s[i]));
+                }
+                break;
+            case ScalarMethod::kFiltered:
+                for (std::size_t i = 0; i < n; ++i) {
+                    const Quadratic& q = set.q[i];
+                    const ZELExpQuadraticNumber<ZELExpDynamic> x(ZELExpDynamic(q.a), ZELExpDynamic(q.b),
+                                                                 ZELExpDynamic(q.c), q.lowerRoot);
+                    signs[i] = static_cast<std::int8_t>(ZELExpCompareNumbers(x, ZELExpDynamic(set.s[i])));
+                }
+                break;
+            case ScalarMethod::kCascade:
+                for (std::size_t i = 0; i < n; ++i)
+                    signs[i] = static_cast<std::int8_t>(ZELExpCascade::Compare(set.q[i], set.s[i]).sign);
+                break;
+            case ScalarMethod::kBatch: ZELExpCascade::CompareBatch(set.q.data(), set.s.data(), n, signs.data()); break;
+        }
+        benchmark::DoNotOptimize(signs.data());
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * n));
+    state.counters["ops"] = static_cast<double>(n);
+    std::size_t wrong = 0, first = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+        // The filtered kind may leave a comparison unknown: not a wrong answer.
+        wrong += signs[i] != set.exact[i] && signs[i] != ZELExpSignUnknown;
+        first += ZELExpCascade::Compare(set.q[i], set.s[i]).kind == ZELExpCascade::Kind::SemiStatic;
+    }
+    state.counters["wrong"] = static_cast<double>(wrong);
+    state.counters["first_stage"] = static_cast<double>(first) / static_cast<double>(n);
+}
+
 }  // namespace
 
 void RegisterFirstStageBenchmarks() {
@@ -113,6 +188,14 @@ void RegisterFirstStageBenchmarks() {
                     std::string("stage/") + Name(family) + "-" + size.second + "/" + method.second;
                 benchmark::RegisterBenchmark(name.c_str(), RunStage, family, size.first, method.first);
             }
+        }
+        const std::pair<ScalarMethod, const char*> scalarMethods[] = {{ScalarMethod::kNaive, "naive"},
+                                                                      {ScalarMethod::kFiltered, "filtered"},
+                                                                      {ScalarMethod::kCascade, "cascade"},
+                                                                      {ScalarMethod::kBatch, "batch"}};
+        for (const auto& method : scalarMethods) {
+            const std::string name = std::string("stage/scalars-") + size.second + "/" + method.second;
+            benchmark::RegisterBenchmark(name.c_str(), RunScalar, size.first, method.first);
         }
     }
 }

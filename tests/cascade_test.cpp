@@ -216,7 +216,8 @@ void CheckScalar(const QuadraticScalarCase& c, KindTally& compareTally, KindTall
         const int exact = finite ? ScalarIn<Exact>(c.q, c.scalar) : ZELExpSignUnknown;
         const int truth = finite && pre ? oracle::SignOfQuadraticMinusScalar(c.q, c.scalar) : 2;
         const int fixed = ZELExpCascade::detail::FixedWidthCompare(q, c.scalar);
-        CheckDecision(d, ZELExpSignUnknown, fixed, dynamic, interval, finite, exact, truth, input, log);
+        CheckDecision(d, ZELExpCascade::detail::SemiStaticCompareScalar(q, c.scalar), fixed, dynamic, interval,
+                      finite, exact, truth, input, log);
         compareTally.Count(family, d.kind);
     }
     {
@@ -227,7 +228,8 @@ void CheckScalar(const QuadraticScalarCase& c, KindTally& compareTally, KindTall
         const int exact = finiteQ ? static_cast<int>(SignOf(MakeQuadratic<Exact>(c.q))) : ZELExpSignUnknown;
         const int truth = pre ? oracle::SignOfQuadraticMinusScalar(c.q, 0.0) : 2;
         const int fixed = ZELExpCascade::detail::FixedWidthSign(q);
-        CheckDecision(d, ZELExpSignUnknown, fixed, dynamic, interval, finiteQ, exact, truth, input, log);
+        CheckDecision(d, ZELExpCascade::detail::SemiStaticCompareScalar(q, 0.0), fixed, dynamic, interval, finiteQ,
+                      exact, truth, input, log);
         signTally.Count(family, d.kind);
     }
 }
@@ -341,8 +343,8 @@ TEST(CascadeCompare, EveryFunctionAnswersNonFiniteInputAsDocumented) {
 }
 
 // Random well-separated pairs are the first stage's work, on both paths, and
-// scalars far from the roots the fixed-width stage's and the filter's: the
-// interval and exact kinds are the exception there.
+// scalars far from the roots too: the fixed-width stage, the interval and the
+// exact kinds are the exception there.
 TEST(CascadeCompare, WellSeparatedInputIsDecidedByTheFilter) {
     SampleGenerator generator(0xca5cade4);
     KindTally pairs(FamilyNames<QuadraticPairFamily>());
@@ -363,7 +365,7 @@ TEST(CascadeCompare, WellSeparatedInputIsDecidedByTheFilter) {
     scalars.Report("random scalars", std::cout);
     EXPECT_GE(pairs.Share(pairFamily, Kind::SemiStatic), 0.99);
     EXPECT_GE(pairsGeneric.Share(pairFamily, Kind::SemiStatic), 0.99);
-    EXPECT_GE(scalars.Share(scalarFamily, Kind::FixedWidth) + scalars.Share(scalarFamily, Kind::Dynamic), 0.9);
+    EXPECT_GE(scalars.Share(scalarFamily, Kind::SemiStatic), 0.9);
 }
 
 // ---------------------------------------------------------------------------

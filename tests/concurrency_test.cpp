@@ -9,7 +9,8 @@
 // The operands are built once, before any thread starts, and only read
 // afterwards: quadratic numbers linked to one another, rationals, scalars. The
 // calls cover the five comparisons, SignOf, MultiplyByScalar (every sign,
-// Unknown included, which throws) and ToDouble.
+// Unknown included, which throws) and ToDouble; and the cascade's Compare,
+// Sign and CompareBatch on both instruction-set paths of its first stage.
 
 #include <gtest/gtest.h>
 
@@ -25,6 +26,7 @@
 
 #include "InputRecords.h"
 #include "QuadraticSamples.h"
+#include "ZELExpCascade.h"
 #include "ZELExpQuadraticNumber.h"
 
 namespace {
@@ -240,6 +242,51 @@ TEST(Concurrency, AllKindsTogetherGiveTheSingleThreadedAnswers) {
     for (std::size_t i = 0; i < most; ++i) {
         for (const auto* list : {&filtered.Calls(), &interval.Calls(), &exact.Calls()})
             if (i < list->size()) calls.push_back((*list)[i]);
+    }
+    EXPECT_EQ(MismatchesUnderConcurrency(calls), 0);
+}
+
+// The cascade: its first stage on both paths, the chain behind it, and the
+// batch comparisons, each call on shared records (a block of eight pairs for
+// the batches).
+TEST(Concurrency, CascadeGivesTheSingleThreadedAnswers) {
+    SampleGenerator generator(31);
+    std::deque<ZELExpCascade::Quadratic> records;
+    std::deque<double> scalars;
+    auto record = [](const QuadraticInput& q) { return ZELExpCascade::Quadratic{q.a, q.b, q.c, q.lowerRoot}; };
+    auto decision = [](const ZELExpCascade::Decision& d) {
+        return Result{static_cast<std::uint64_t>(static_cast<std::int64_t>(d.sign)),
+                      static_cast<std::uint64_t>(d.kind)};
+    };
+    std::vector<std::function<Result()>> calls;
+    for (int i = 0; i < kCasesPerPredicate; ++i) {
+        const zelexp_test::QuadraticPairCase p = generator.NextQuadraticPair(false);
+        const ZELExpCascade::Quadratic& x = records.emplace_back(record(p.left));
+        const ZELExpCascade::Quadratic& y = records.emplace_back(record(p.right));
+        for (const auto set : {ZELExpCascade::InstructionSet::Generic, ZELExpCascade::InstructionSet::Avx2Fma})
+            calls.push_back([&x, &y, set, decision] { return decision(ZELExpCascade::Compare(x, y, set)); });
+        const zelexp_test::QuadraticScalarCase c = generator.NextQuadraticScalar(false);
+        const ZELExpCascade::Quadratic& q = records.emplace_back(record(c.q));
+        const double& s = scalars.emplace_back(c.scalar);
+        calls.push_back([&q, &s, decision] { return decision(ZELExpCascade::Compare(q, s)); });
+        calls.push_back([&q, decision] { return decision(ZELExpCascade::Sign(q)); });
+    }
+    std::vector<ZELExpCascade::Quadratic> left, right;
+    for (int i = 0; i < 64; ++i) {
+        const zelexp_test::QuadraticPairCase p = generator.NextQuadraticPair(false);
+        left.push_back(record(p.left));
+        right.push_back(record(p.right));
+    }
+    for (std::size_t first = 0; first + 8 <= left.size(); first += 8) {
+        for (const auto set : {ZELExpCascade::InstructionSet::Generic, ZELExpCascade::InstructionSet::Avx2Fma}) {
+            calls.push_back([&left, &right, first, set] {
+                std::int8_t signs[8];
+                ZELExpCascade::CompareBatch(left.data() + first, right.data() + first, 8, signs, set);
+                Result r;
+                for (const std::int8_t v : signs) r.push_back(static_cast<std::uint64_t>(static_cast<std::int64_t>(v)));
+                return r;
+            });
+        }
     }
     EXPECT_EQ(MismatchesUnderConcurrency(calls), 0);
 }

@@ -21,19 +21,9 @@
 #include "InputRecords.h"
 #include "LoggedKind.h"
 #include "QuadraticTreeCases.h"
+#include "ExportedPairComparisons.h"
 #include "ZELExpQuadraticNumber.h"
 #include "compare/CompareQuadratics.h"
-
-// The exported instantiations live in the module; these declarations keep this
-// file from instantiating its own copies from the template definitions that it
-// includes for the instrumented kind, so the calls below reach the module.
-extern template const ZELExpSign_t ZELExpCompareNumbers<ZELExpDynamic>(
-    const ZELExpQuadraticNumber<ZELExpDynamic>&, const ZELExpQuadraticNumber<ZELExpDynamic>&);
-extern template const ZELExpSign_t ZELExpCompareNumbers<ZELExpInterval>(
-    const ZELExpQuadraticNumber<ZELExpInterval>&, const ZELExpQuadraticNumber<ZELExpInterval>&);
-extern template const ZELExpSign_t ZELExpCompareNumbers<ZELExpFloatRingExtensionTS>(
-    const ZELExpQuadraticNumber<ZELExpFloatRingExtensionTS>&,
-    const ZELExpQuadraticNumber<ZELExpFloatRingExtensionTS>&);
 
 namespace {
 

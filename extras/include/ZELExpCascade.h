@@ -6,8 +6,8 @@
 // For quadratic numbers held with double coefficients, each predicate is asked
 // first in fixed-width integers (exact, for records whose coefficients fit at
 // one scale), then in the filtered kind, then in the exact kind, and the first
-// certain answer is returned with the stage that gave it. The comparison of
-// two records asks a semi-static first stage before all of them
+// certain answer is returned with the stage that gave it. Compare and Sign ask
+// a semi-static first stage before all of them
 // (detail/SemiStatic.h), compiled into the cascade's library.
 // For finite inputs that meet the comparisons' preconditions (a > 0, two
 // distinct roots) the answer is never ZELExpSignUnknown.
@@ -22,20 +22,28 @@
 // batch comparisons), OrderedDoubles.h, RootEstimate.h, CertifiedRounding.h
 // (ToNearestDouble) and SortKeys.h.
 //
-// Costs. The fixed-width stage takes each coefficient apart into an integer
-// and a power of two, brings the integers of a pair to one balanced scale and
+// Costs. The comparison of two records first asks the semi-static stage, one
+// call into the cascade's library: straight-line code without a division or
+// a square root, about what the naive double comparison (both roots through
+// sqrt and a division) costs. It decides well-separated pairs whose
+// coefficients are zero or lie in [2^-200, 2^200] in magnitude (all of the
+// benchmark's random, separated and circle pairs). CompareBatch runs that
+// stage on blocks of pairs, at about half that cost per pair.
+//
+// The fixed-width stage takes each coefficient apart into an integer and a
+// power of two, brings the integers of a pair to one balanced scale and
 // decides the module's trees on exact integer signs in __int128 and four-limb
 // products: no allocation, and ties (equal numbers, shared roots) cost no more
-// than any other pair. For two records it runs on what the first stage leaves
-// open, mostly ties and near ties, which no floating-point stage decides.
-// Every pair of records with integer coefficients below 2^53 fits, as do most
-// pairs whose coefficients lie within a few bits of each other's scale, each
-// record taken at its own. A question that does not fit goes to the chain:
-// one test in doubles that every operand is finite, the filtered kind (its
-// records on the stack), and only when the filter answers unknown the exact
-// kind (which allocates). The interval kind is not asked: behind the first
-// two stages it decides too few of the remaining pairs to pay for itself, so
-// that no pair costs much more than asking the exact kind alone.
+// than any other pair. It runs on what the first stage leaves open, mostly
+// ties and near ties, which no floating-point stage decides. Every pair of
+// records with integer coefficients below 2^53 fits, as do most pairs whose
+// coefficients lie within a few bits of each other's scale, each record taken
+// at its own. A question that does not fit goes to the chain: one test in
+// doubles that every operand is finite, the filtered kind (its records on the
+// stack), and only when the filter answers unknown the exact kind (which
+// allocates). The interval kind is not asked: behind the first two stages it
+// decides too few of the remaining pairs to pay for itself, so that no pair
+// costs much more than asking the exact kind alone.
 //
 // Non-finite input. A NaN or an infinity in any coefficient or scalar gives
 // ZELExpSignUnknown, with kind Kind::Interval, from Compare and Sign, whatever
@@ -101,12 +109,14 @@ Decision Compare(const Quadratic& left, const Quadratic& right, InstructionSet s
 // input array may overlap signs.
 ZELEXP_CASCADE_API void CompareBatch(const Quadratic* left, const Quadratic* right, std::size_t n,
                                      std::int8_t* signs, InstructionSet set = InstructionSet::Automatic);
-// signs[i] = the sign of q[i] - s[i], as Compare(q[i], s[i]) answers it.
+// signs[i] = the sign of q[i] - s[i], as Compare(q[i], s[i]) answers it: the
+// first stage on blocks as for pairs, then the rest of the cascade.
 ZELEXP_CASCADE_API void CompareBatch(const Quadratic* q, const double* s, std::size_t n, std::int8_t* signs,
                                      InstructionSet set = InstructionSet::Automatic);
-// The sign of q - s.
+// The sign of q - s. The first stage (the semi-static filter on V(s) and P(s))
+// answers with kind Kind::SemiStatic.
 Decision Compare(const Quadratic& q, double s);
-// The sign of q.
+// The sign of q, as Compare(q, 0.0) decides it.
 Decision Sign(const Quadratic& q);
 
 // The double nearest to q (ties to even), certified by exact comparisons at the
@@ -192,10 +202,11 @@ struct SortKey {
 // The key of q, which must outlive it.
 SortKey MakeSortKey(const Quadratic& q);
 // The same; *kind (when not null) receives the strongest kind that the
-// certification asked: Kind::Dynamic when the filter certified every bound
-// (or nothing was asked), Kind::Interval for a record that is not finite (the
-// key has no enclosure), otherwise the costliest stage that decided a probe
-// (fixed-width below the interval kind, below the exact kind).
+// certification asked: Kind::Dynamic when the filter (or the cascade's first
+// stage) certified every bound (or nothing was asked), Kind::Interval for a
+// record that is not finite (the key has no enclosure), otherwise the
+// costliest stage that decided a probe (fixed-width below the interval kind,
+// below the exact kind).
 SortKey MakeSortKey(const Quadratic& q, Kind* kind);
 
 // The sign of x - y, from the enclosures where they decide it (kind

@@ -20,5 +20,9 @@ void CompareBlocks(const Quadratic* left, const Quadratic* right, std::size_t n,
     semistatic::CompareBlocks<semistatic::Lanes4, semistatic::Mask4, 4>(left, right, n, signs);
 }
 
+void CompareScalarBlocks(const Quadratic* q, const double* s, std::size_t n, std::int8_t* signs) {
+    semistatic::CompareScalarBlocks<semistatic::Lanes4, semistatic::Mask4, 4>(q, s, n, signs);
+}
+
 }  // namespace avx2
 }  // namespace ZELExpCascade

@@ -19,6 +19,8 @@ namespace avx2 {
 int ComparePair(const Quadratic& left, const Quadratic& right);
 // The same for n pairs into signs[0..n).
 void CompareBlocks(const Quadratic* left, const Quadratic* right, std::size_t n, std::int8_t* signs);
+// The sign of q[i] - s[i], or -2, for i < n.
+void CompareScalarBlocks(const Quadratic* q, const double* s, std::size_t n, std::int8_t* signs);
 
 }  // namespace avx2
 }  // namespace ZELExpCascade

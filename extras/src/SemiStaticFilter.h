@@ -108,12 +108,23 @@ namespace ZELExpCascade {
 namespace semistatic {
 namespace {
 
+// A test shrinks every bound by this factor, in its own copy of this file, to
+// show that its check against the exact oracle catches a bound that is too
+// small. The library itself never sets it (checked below).
+#ifndef ZELEXP_SEMI_STATIC_TEST_BOUND_SCALE
+#define ZELEXP_SEMI_STATIC_TEST_BOUND_SCALE 1
+#endif
+#if defined(ZELEXP_CASCADE_BUILDING)
+static_assert(ZELEXP_SEMI_STATIC_TEST_BOUND_SCALE == 1, "the library's bounds are never scaled");
+#endif
+
 constexpr double kUnit = 0x1p-53;
 constexpr double kMargin = 1 + 0x1p-40;
-constexpr double kBound2 = 2 * kUnit * kMargin;  // J, L, N
-constexpr double kBound3 = 3 * kUnit * kMargin;  // K
-constexpr double kBound4 = 4 * kUnit * kMargin;  // M
-constexpr double kBound6 = 6 * kUnit * kMargin;  // R
+constexpr double kScale = ZELEXP_SEMI_STATIC_TEST_BOUND_SCALE;
+constexpr double kBound2 = 2 * kUnit * kMargin * kScale;  // J, L, N
+constexpr double kBound3 = 3 * kUnit * kMargin * kScale;  // K
+constexpr double kBound4 = 4 * kUnit * kMargin * kScale;  // M
+constexpr double kBound6 = 6 * kUnit * kMargin * kScale;  // R
 
 // The range gate: every coefficient zero or of a magnitude in [kSmallest, kLargest].
 constexpr double kLargest = 0x1p200;
@@ -125,32 +136,62 @@ constexpr int kOpen = -2;
 enum Determinant { kJ, kL, kN, kK, kM, kR, kDeterminants };
 
 // ---------------------------------------------------------------------------
-// The module's trees, on the signs s[kJ..kR] (each -1, 0 or +1).
+// The module's trees, on the signs s[kJ..kR] (each -1, 0 or +1), of which
+// only those in the mask `known` may be read. Each returns answer + 1 (0, 1
+// or 2), or -1 - k when it needs the sign of determinant k, which is not
+// known: the enumeration below then tries each of its three values, so that
+// only the signs a path of the tree reads are ever enumerated.
+
+constexpr int Needed(int k) { return -1 - k; }
 
 // Two lower roots (tau = +1) or two upper roots (tau = -1).
-constexpr int SameRootsAnswer(const int* s, int tau) {
-    if (s[kJ] == 0) return -tau * s[kL];  // equal vertices
+constexpr int SameRootsStep(const int* s, int known, int tau) {
+    if (!(known & (1 << kJ))) return Needed(kJ);
+    if (s[kJ] == 0) {  // equal vertices
+        if (!(known & (1 << kL))) return Needed(kL);
+        return -tau * s[kL] + 1;
+    }
     const int sigma = s[kJ];
-    if (s[kK] >= 0) return -sigma;        // the vertices lie far apart
-    if (s[kM] != tau * sigma) return -sigma;
-    if (s[kN] == -sigma) return sigma;    // J*N < 0, hence R < 0
-    return -sigma * s[kR];                // R = 0: a shared root
+    if (!(known & (1 << kK))) return Needed(kK);
+    if (s[kK] >= 0) return -sigma + 1;  // the vertices lie far apart
+    if (!(known & (1 << kM))) return Needed(kM);
+    if (s[kM] != tau * sigma) return -sigma + 1;
+    if (!(known & (1 << kN))) return Needed(kN);
+    if (s[kN] == -sigma) return sigma + 1;  // J*N < 0, hence R < 0
+    if (!(known & (1 << kR))) return Needed(kR);
+    return -sigma * s[kR] + 1;  // R = 0: a shared root
 }
 
 // The tree for type = 2 * (left upper) + (right upper).
-constexpr int TreeAnswer(int type, const int* s) {
-    switch (type) {
-        case 0: return SameRootsAnswer(s, +1);
-        case 3: return SameRootsAnswer(s, -1);
-        case 1:  // lower against upper
-            if (s[kJ] >= 0 || s[kK] <= 0) return -1;
-            if (s[kN] > 0) return +1;
-            return -s[kR];
-        default:  // upper against lower
-            if (s[kJ] <= 0 || s[kK] <= 0) return +1;
-            if (s[kN] < 0) return -1;
-            return s[kR];
+constexpr int TreeStep(int type, const int* s, int known) {
+    if (type == 0) return SameRootsStep(s, known, +1);
+    if (type == 3) return SameRootsStep(s, known, -1);
+    // Lower against upper (type 1), and upper against lower (type 2), its
+    // mirror image.
+    const int flip = type == 1 ? 1 : -1;
+    if (!(known & (1 << kJ))) return Needed(kJ);
+    if (flip * s[kJ] >= 0) return -flip + 1;
+    if (!(known & (1 << kK))) return Needed(kK);
+    if (s[kK] <= 0) return -flip + 1;
+    if (!(known & (1 << kN))) return Needed(kN);
+    if (flip * s[kN] > 0) return flip + 1;
+    if (!(known & (1 << kR))) return Needed(kR);
+    return -flip * s[kR] + 1;
+}
+
+// The answers (bit answer + 1) the tree gives over every completion of the
+// signs outside `known`; it stops once two differ.
+constexpr int PossibleAnswers(int type, int* s, int known) {
+    const int step = TreeStep(type, s, known);
+    if (step >= 0) return 1 << step;
+    const int k = -1 - step;
+    int seen = 0;
+    for (int v = -1; v <= 1 && (seen & (seen - 1)) == 0; ++v) {
+        s[k] = v;
+        seen |= PossibleAnswers(type, s, known | (1 << k));
     }
+    s[k] = 0;
+    return seen;
 }
 
 constexpr int kTypeShift = 12;
@@ -161,31 +202,14 @@ struct DecisionTable {
     std::int8_t answer[kTableSize];
 };
 
-// The answer for one type, certain bits and sign bits (sign bits of
-// uncertain determinants clear): the tree over every completion.
+// The entry for one type, certain bits and sign bits (sign bits of uncertain
+// determinants clear): the answer when every completion gives the same one.
 constexpr int TableAnswer(int type, int certain, int negative) {
     int s[kDeterminants] = {};
-    int open[kDeterminants] = {};
-    int openCount = 0;
-    int completions = 1;
     for (int k = 0; k < kDeterminants; ++k) {
-        if (certain & (1 << k)) {
-            s[k] = (negative & (1 << k)) ? -1 : 1;
-        } else {
-            open[openCount++] = k;
-            completions *= 3;
-        }
+        if (certain & (1 << k)) s[k] = (negative & (1 << k)) ? -1 : 1;
     }
-    int seen = 0;  // bit answer + 1 for each answer met
-    for (int c = 0; c < completions; ++c) {
-        int rest = c;
-        for (int j = 0; j < openCount; ++j) {
-            s[open[j]] = rest % 3 - 1;
-            rest /= 3;
-        }
-        seen |= 1 << (TreeAnswer(type, s) + 1);
-    }
-    switch (seen) {
+    switch (PossibleAnswers(type, s, certain)) {
         case 1: return -1;
         case 2: return 0;
         case 4: return 1;
@@ -306,6 +330,20 @@ inline Coefficients<double> CoefficientsOf(const Quadratic& left, const Quadrati
     return Coefficients<double>{left.a, left.b, left.c, right.a, right.b, right.c};
 }
 
+// The table index of one pair (without its type bits): certain bits and
+// sign bits, the certain bits cleared when the pair fails the range gate.
+inline int IndexOfPairPlain(const Quadratic& left, const Quadratic& right) {
+    const Coefficients<double> q = CoefficientsOf(left, right);
+    const Determinants<double> d = Evaluate(q);
+    unsigned certain = 0, negative = 0;
+    for (int k = 0; k < kDeterminants; ++k) {
+        certain |= static_cast<unsigned>(Magnitude(d.value[k]) > d.bound[k]) << k;
+        negative |= static_cast<unsigned>(d.value[k] < 0.0) << k;
+    }
+    certain &= 0u - static_cast<unsigned>(PairInRange(q));
+    return static_cast<int>((negative << kSignShift) | certain);
+}
+
 #if defined(__SSE2__)
 // One pair with the determinants two to a register: the same products, sums
 // and differences, in the same grouping, as Evaluate; only their places in
@@ -314,7 +352,7 @@ inline Coefficients<double> CoefficientsOf(const Quadratic& left, const Quadrati
 inline __m128d Packed(__m128d low, __m128d high) { return _mm_unpacklo_pd(low, high); }
 inline __m128d High(__m128d x) { return _mm_unpackhi_pd(x, x); }
 inline __m128d PackedMagnitude(__m128d x) { return _mm_andnot_pd(_mm_set1_pd(-0.0), x); }
-inline __m128d InRange(__m128d x) {
+inline __m128d PackedInRange(__m128d x) {
     const __m128d m = PackedMagnitude(x);
     const __m128d inside = _mm_or_pd(_mm_cmpge_pd(m, _mm_set1_pd(kSmallest)), _mm_cmpeq_pd(m, _mm_setzero_pd()));
     return _mm_and_pd(_mm_cmple_pd(m, _mm_set1_pd(kLargest)), inside);
@@ -355,22 +393,12 @@ inline int IndexOfPair(const Quadratic& left, const Quadratic& right) {
     const __m128d eMR = _mm_mul_pd(hMR, _mm_set_pd(kBound6, kBound4));
     unsigned certain = CertainBits(jl, eJL) | CertainBits(nk, eNK) << 2 | CertainBits(mr, eMR) << 4;
     const unsigned negative = SignBits(jl) | SignBits(nk) << 2 | SignBits(mr) << 4;
-    const __m128d gate = _mm_and_pd(_mm_and_pd(InRange(A), InRange(B)), InRange(C));
+    const __m128d gate = _mm_and_pd(_mm_and_pd(PackedInRange(A), PackedInRange(B)), PackedInRange(C));
     certain &= 0u - static_cast<unsigned>(_mm_movemask_pd(gate) == 3);
     return static_cast<int>((negative << kSignShift) | certain);
 }
 #else
-inline int IndexOfPair(const Quadratic& left, const Quadratic& right) {
-    const Coefficients<double> q = CoefficientsOf(left, right);
-    const Determinants<double> d = Evaluate(q);
-    unsigned certain = 0, negative = 0;
-    for (int k = 0; k < kDeterminants; ++k) {
-        certain |= static_cast<unsigned>(Magnitude(d.value[k]) > d.bound[k]) << k;
-        negative |= static_cast<unsigned>(d.value[k] < 0.0) << k;
-    }
-    certain &= 0u - static_cast<unsigned>(PairInRange(q));
-    return static_cast<int>((negative << kSignShift) | certain);
-}
+inline int IndexOfPair(const Quadratic& left, const Quadratic& right) { return IndexOfPairPlain(left, right); }
 #endif
 
 // The sign of left - right, or kOpen. A left record linked to the right one
@@ -378,6 +406,77 @@ inline int IndexOfPair(const Quadratic& left, const Quadratic& right) {
 inline int ComparePair(const Quadratic& left, const Quadratic& right) {
     const int answer = kDecisions.answer[(TypeOf(left, right) << kTypeShift) | IndexOfPair(left, right)];
     return left.conjugate == &right ? kOpen : answer;
+}
+
+// ---------------------------------------------------------------------------
+// A number against a double, q - s, and the sign of q (s = 0).
+//
+// The module's scalar comparison reads two signs, in its grouping:
+//   V = (a*s) - b                  the side of the vertex b/a that s lies on,
+//   P = ((a*s) - (2*b))*s + c      the polynomial at s.
+// The bounds follow the pair's derivation. V: d = 2, H_V = |a*s| + |b|.
+// P: a*s carries 1, the difference 2, its product with s 2 + 0 + 1 = 3, the
+// sum 4, so d = 4 and H_P = ((|a*s| + |2*b|)*|s|) + |c|, whose leaf-to-root
+// paths meet 4 roundings too. The gate is the pair's, on a, b, c and s:
+// products of two are at most 2^400, H_P stays below 2^603; a non-zero a*s
+// is at least 2^-400 and a multiple of 2^-452, so V and a*s - 2*b are zero or
+// at least 2^-452, their product with s zero or at least 2^-652 (a multiple
+// of 2^-704 once rounded), and P zero or at least 2^-704: all normal.
+//
+// The decision. Bits: certain V, certain P, V < 0, P < 0, and the flag; the
+// entry is the module's answer for every completion of the uncertain signs,
+// or open. For example a certain P < 0 (s strictly between the roots)
+// decides whatever V is.
+
+constexpr int kScalarTableSize = 32;
+
+// The module's scalar tree on the signs v = sign(V), p = sign(P).
+constexpr int ScalarTreeAnswer(bool lowerRoot, int v, int p) {
+    if (v > 0) return lowerRoot ? -1 : -p;  // s above the vertex
+    if (v < 0) return lowerRoot ? p : +1;   // s below the vertex
+    return lowerRoot ? -1 : +1;             // s is the vertex, strictly between the roots
+}
+
+struct ScalarDecisionTable {
+    std::int8_t answer[kScalarTableSize];
+};
+
+// index = 16 * (upper root) + 8 * (P < 0) + 4 * (V < 0) + 2 * (P certain) + (V certain).
+constexpr ScalarDecisionTable MakeScalarDecisionTable() {
+    ScalarDecisionTable table{};
+    for (int index = 0; index < kScalarTableSize; ++index) {
+        const bool lowerRoot = (index & 16) == 0;
+        const bool certainV = (index & 1) != 0, certainP = (index & 2) != 0;
+        int seen = 0;
+        for (int v = -1; v <= 1; ++v) {
+            for (int p = -1; p <= 1; ++p) {
+                if (certainV && v != ((index & 4) ? -1 : 1)) continue;
+                if (certainP && p != ((index & 8) ? -1 : 1)) continue;
+                seen |= 1 << (ScalarTreeAnswer(lowerRoot, v, p) + 1);
+            }
+        }
+        table.answer[index] = static_cast<std::int8_t>(seen == 1 ? -1 : seen == 2 ? 0 : seen == 4 ? 1 : kOpen);
+    }
+    return table;
+}
+
+constexpr ScalarDecisionTable kScalarDecisions = MakeScalarDecisionTable();
+static_assert(kScalarDecisions.answer[0] == kOpen && kScalarDecisions.answer[16] == kOpen,
+              "an entry without a certain sign must be open");
+
+// The sign of q - s, or kOpen.
+inline int CompareScalar(const Quadratic& q, double s) {
+    const double as = q.a * s;
+    const double v = as - q.b;
+    const double p = (as - q.b * 2.0) * s + q.c;
+    const double hV = Magnitude(as) + Magnitude(q.b);
+    const double hP = (Magnitude(as) + Magnitude(q.b * 2.0)) * Magnitude(s) + Magnitude(q.c);
+    const bool inRange = InRange(q.a) & InRange(q.b) & InRange(q.c) & InRange(s);
+    const unsigned certain =
+        (static_cast<unsigned>(Magnitude(v) > hV * kBound2) | static_cast<unsigned>(Magnitude(p) > hP * kBound4) << 1) &
+        (0u - static_cast<unsigned>(inRange));
+    const unsigned negative = static_cast<unsigned>(v < 0.0) << 2 | static_cast<unsigned>(p < 0.0) << 3;
+    return kScalarDecisions.answer[(q.lowerRoot ? 0 : 16) | static_cast<int>(negative | certain)];
 }
 
 #if defined(ZELEXP_SEMI_STATIC_LANES)
@@ -410,6 +509,33 @@ inline void CompareBlock(const Quadratic* left, const Quadratic* right, std::int
         const int answer = kDecisions.answer[(TypeOf(left[l], right[l]) << kTypeShift) | static_cast<int>(index[l])];
         signs[l] = static_cast<std::int8_t>(left[l].conjugate == &right[l] ? kOpen : answer);
     }
+}
+
+// signs[0..W) for the numbers q[0..W) against s[0..W): the scalar stage,
+// lane by lane, in CompareScalar's grouping.
+template <class V, class Mask, int W>
+inline void CompareScalarBlock(const Quadratic* q, const double* s, std::int8_t* signs) {
+    const V a = Lane<V, Mask, W>(q, &Quadratic::a), b = Lane<V, Mask, W>(q, &Quadratic::b);
+    const V c = Lane<V, Mask, W>(q, &Quadratic::c);
+    V x;
+    for (int l = 0; l < W; ++l) x[l] = s[l];
+    const V as = a * x;
+    const V v = as - b;
+    const V p = (as - b * 2.0) * x + c;
+    const V hV = Magnitude(as) + Magnitude(b);
+    const V hP = (Magnitude(as) + Magnitude(b * 2.0)) * Magnitude(x) + Magnitude(c);
+    const Mask certain = (((Magnitude(v) > hV * kBound2) & 1) | ((Magnitude(p) > hP * kBound4) & 2)) &
+                         (InRange(a) & InRange(b) & InRange(c) & InRange(x));
+    const Mask index = certain | ((v < 0.0) & 4) | ((p < 0.0) & 8);
+    for (int l = 0; l < W; ++l)
+        signs[l] = kScalarDecisions.answer[(q[l].lowerRoot ? 0 : 16) | static_cast<int>(index[l])];
+}
+
+template <class V, class Mask, int W>
+inline void CompareScalarBlocks(const Quadratic* q, const double* s, std::size_t n, std::int8_t* signs) {
+    std::size_t i = 0;
+    for (; i + W <= n; i += W) CompareScalarBlock<V, Mask, W>(q + i, s + i, signs + i);
+    for (; i < n; ++i) signs[i] = static_cast<std::int8_t>(CompareScalar(q[i], s[i]));
 }
 
 // signs[i] for i < n: the filter's answer, kOpen where it leaves the pair.

@@ -43,6 +43,23 @@ void FirstStage(const Quadratic* left, const Quadratic* right, std::size_t n, st
 #endif
 }
 
+// The same for n numbers against n doubles.
+void FirstStage(const Quadratic* q, const double* s, std::size_t n, std::int8_t* signs, InstructionSet set) {
+#if defined(ZELEXP_CASCADE_HAVE_AVX2)
+    if (UseAvx2Fma(set)) {
+        avx2::CompareScalarBlocks(q, s, n, signs);
+        return;
+    }
+#else
+    (void)set;
+#endif
+#if defined(ZELEXP_SEMI_STATIC_LANES)
+    semistatic::CompareScalarBlocks<semistatic::Lanes2, semistatic::Mask2, 2>(q, s, n, signs);
+#else
+    for (std::size_t i = 0; i < n; ++i) signs[i] = static_cast<std::int8_t>(semistatic::CompareScalar(q[i], s[i]));
+#endif
+}
+
 }  // namespace
 
 InstructionSet SelectedInstructionSet() {
@@ -60,6 +77,8 @@ int SemiStaticCompare(const Quadratic& left, const Quadratic& right, Instruction
     return semistatic::ComparePair(left, right);
 }
 
+int SemiStaticCompareScalar(const Quadratic& q, double s) { return semistatic::CompareScalar(q, s); }
+
 }  // namespace detail
 
 void CompareBatch(const Quadratic* left, const Quadratic* right, std::size_t n, std::int8_t* signs,
@@ -71,8 +90,10 @@ void CompareBatch(const Quadratic* left, const Quadratic* right, std::size_t n, 
 }
 
 void CompareBatch(const Quadratic* q, const double* s, std::size_t n, std::int8_t* signs, InstructionSet set) {
-    (void)set;
-    for (std::size_t i = 0; i < n; ++i) signs[i] = static_cast<std::int8_t>(Compare(q[i], s[i]).sign);
+    FirstStage(q, s, n, signs, set);
+    for (std::size_t i = 0; i < n; ++i) {
+        if (signs[i] == ZELExpSignUnknown) signs[i] = static_cast<std::int8_t>(detail::Fallback(detail::ScalarQuestion{q[i], s[i]}).sign);
+    }
 }
 
 }  // namespace ZELExpCascade

@@ -165,12 +165,17 @@ inline Decision Compare(const Quadratic& left, const Quadratic& right, Instructi
 }
 
 inline Decision Compare(const Quadratic& q, double s) {
+    const int first = detail::SemiStaticCompareScalar(q, s);
+    if (first != ZELExpSignUnknown) return Decision{static_cast<ZELExpSign_t>(first), Kind::SemiStatic};
     const ZELExpSign_t f = detail::FixedWidthCompare(q, s);
     if (f != ZELExpSignUnknown) return Decision{f, Kind::FixedWidth};
     return detail::Fallback(detail::ScalarQuestion{q, s});
 }
 
+// The module's SignOf is its comparison with zero: so is the first stage's.
 inline Decision Sign(const Quadratic& q) {
+    const int first = detail::SemiStaticCompareScalar(q, 0.0);
+    if (first != ZELExpSignUnknown) return Decision{static_cast<ZELExpSign_t>(first), Kind::SemiStatic};
     const ZELExpSign_t f = detail::FixedWidthSign(q);
     if (f != ZELExpSignUnknown) return Decision{f, Kind::FixedWidth};
     return detail::Fallback(detail::SignQuestion{q});

@@ -16,7 +16,9 @@
 // It decides a pair only when every coefficient is zero or of a magnitude in
 // [2^-200, 2^200] (so no NaN or infinity is ever decided here) and the left
 // record is not linked to the right one; everything else goes on down the
-// cascade.
+// cascade. A number against a double (and the sign of a number, against 0)
+// has the same stage on the two signs the module's scalar comparison reads,
+// with the same gate on the coefficients and the double.
 
 #include <ZELExpCascadeExport.h>
 
@@ -30,6 +32,11 @@ namespace detail {
 // The sign of left - right (-1, 0, +1) when the first stage certifies it,
 // otherwise -2. An unavailable instruction set falls back to the generic code.
 ZELEXP_CASCADE_API int SemiStaticCompare(const Quadratic& left, const Quadratic& right, InstructionSet set);
+
+// The sign of q - s (-1, 0, +1) when the first stage certifies it from the
+// signs of V(s) = a*s - b and P(s) = a*s^2 - 2*b*s + c, otherwise -2; the same
+// gate on a, b, c and s. Generic code: two values gain nothing from AVX2.
+ZELEXP_CASCADE_API int SemiStaticCompareScalar(const Quadratic& q, double s);
 
 }  // namespace detail
 }  // namespace ZELExpCascade
