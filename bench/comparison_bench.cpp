@@ -123,18 +123,27 @@ void CascadeRecords(const std::vector<Pair>& pairs, std::vector<ZELExpCascade::Q
     }
 }
 
+// The timed loop over the pairs with one comparison function, and the ops.
+template <class CompareFunction>
+void TimePairs(benchmark::State& state, const std::vector<ZELExpCascade::Quadratic>& left,
+               const std::vector<ZELExpCascade::Quadratic>& right, CompareFunction compare) {
+    for (auto _ : state) {
+        for (std::size_t i = 0; i < left.size(); ++i) {
+            ZELExpSign_t s = compare(left[i], right[i]);
+            benchmark::DoNotOptimize(s);
+        }
+    }
+    ReportOps(state, left.size());
+}
+
 void CompareCascade(benchmark::State& state, PairWorkload workload) {
     const std::vector<Pair>& pairs = Pairs(workload);
     std::vector<ZELExpCascade::Quadratic> left, right;
     CascadeRecords(pairs, &left, &right);
     const std::size_t n = left.size();
-    for (auto _ : state) {
-        for (std::size_t i = 0; i < n; ++i) {
-            ZELExpSign_t s = ZELExpCascade::Compare(left[i], right[i]).sign;
-            benchmark::DoNotOptimize(s);
-        }
-    }
-    ReportOps(state, n);
+    TimePairs(state, left, right, [](const ZELExpCascade::Quadratic& l, const ZELExpCascade::Quadratic& r) {
+        return ZELExpCascade::Compare(l, r).sign;
+    });
     const std::vector<int>& exact = ExactSigns(workload);
     KindTally tally;
     std::size_t wrong = 0;
@@ -167,13 +176,9 @@ void CompareFixedWidth(benchmark::State& state, PairWorkload workload) {
     std::vector<ZELExpCascade::Quadratic> left, right;
     CascadeRecords(pairs, &left, &right);
     const std::size_t n = left.size();
-    for (auto _ : state) {
-        for (std::size_t i = 0; i < n; ++i) {
-            ZELExpSign_t s = ZELExpCascade::detail::FixedWidthCompare(left[i], right[i]);
-            benchmark::DoNotOptimize(s);
-        }
-    }
-    ReportOps(state, n);
+    TimePairs(state, left, right, [](const ZELExpCascade::Quadratic& l, const ZELExpCascade::Quadratic& r) {
+        return ZELExpCascade::detail::FixedWidthCompare(l, r);
+    });
     const std::vector<int>& exact = ExactSigns(workload);
     std::size_t decided = 0, wrong = 0;
     for (std::size_t i = 0; i < n; ++i) {
