@@ -212,7 +212,7 @@ std::vector<Record> GenerateCircleCoordinates(std::size_t count, std::uint64_t s
     return coordinates;
 }
 
-constexpr std::size_t kCirclePool = std::size_t{1} << 17;
+constexpr std::size_t kCirclePool = std::size_t{1} << 19;
 
 std::vector<Pair> CirclePairs(std::uint64_t seed, std::size_t count = kPairsPerWorkload) {
     const std::vector<Record>& pool = CircleCoordinates(kCirclePool);
@@ -261,6 +261,83 @@ std::vector<Pair> CircleNeighbourPairs(std::uint64_t seed) {
     return pairs;
 }
 
+// A pencil: circles through one common point h with integer centres in
+// [0, 2048)^2, each given by its squared radius |h - centre|^2. Any two of
+// them cross at h (and at one more point), so the x-coordinate h.x is a root
+// of every pair's record: the same number from different coefficients. The
+// crossing formula of CrossingAbscissae with r^2 in place of r*r; all terms
+// stay below 2^50. Two circles of a pencil whose centres lie on one line with
+// h touch there (one crossing) and are left out.
+struct PencilCircle {
+    std::int64_t x, y, rr;
+};
+
+bool PencilCrossing(const PencilCircle& p, const PencilCircle& q, Record* lower, Record* upper) {
+    const std::int64_t dx = q.x - p.x, dy = q.y - p.y;
+    if (dy == 0) return false;
+    const std::int64_t d2 = dx * dx + dy * dy;
+    const std::int64_t e = p.rr - q.rr + d2;
+    const std::int64_t A = 4 * d2;
+    const std::int64_t B = A * p.x + 2 * e * dx;
+    const std::int64_t C = A * p.x * p.x + 4 * e * dx * p.x + e * e - 4 * dy * dy * p.rr;
+    if (A >= kExactLimit || std::llabs(B) >= kExactLimit || std::llabs(C) >= kExactLimit) {
+        throw std::logic_error("pencil coefficients are not exact doubles");
+    }
+    const double a = static_cast<double>(A), b = static_cast<double>(B), c = static_cast<double>(C);
+    *lower = Record{a, b, c, true};
+    *upper = Record{a, b, c, false};
+    return true;
+}
+
+// One pair in three compares h.x from two different circle pairs of one
+// pencil (an exact tie); the others compare random crossings of the pool of
+// all pencils, which now and then share a pencil too.
+std::vector<Pair> CircleTiePairs(std::uint64_t seed) {
+    Random random(seed);
+    constexpr int kCirclesPerPencil = 6;
+    std::vector<std::vector<Record>> ties;  // per pencil: the records whose number is h.x
+    std::vector<Record> pool;
+    while (pool.size() < kCirclePool) {
+        const std::int64_t hx = random.Between(0, 2047), hy = random.Between(0, 2047);
+        std::vector<PencilCircle> pencil;
+        for (int k = 0; k < kCirclesPerPencil; ++k) {
+            const std::int64_t cx = random.Between(0, 2047), cy = random.Between(0, 2047);
+            const std::int64_t rr = (hx - cx) * (hx - cx) + (hy - cy) * (hy - cy);
+            if (rr > 0) pencil.push_back(PencilCircle{cx, cy, rr});
+        }
+        std::vector<Record> atH;
+        for (std::size_t i = 0; i < pencil.size(); ++i) {
+            for (std::size_t j = i + 1; j < pencil.size(); ++j) {
+                const std::int64_t cross = (pencil[i].x - hx) * (pencil[j].y - hy) - (pencil[i].y - hy) * (pencil[j].x - hx);
+                if (cross == 0) continue;
+                Record lower{}, upper{};
+                if (!PencilCrossing(pencil[i], pencil[j], &lower, &upper)) continue;
+                pool.push_back(lower);
+                pool.push_back(upper);
+                // The root at h.x: the one the library's exact kind finds equal to it.
+                const ZELExpQuadraticNumber<Exact> q(Exact(lower.a), Exact(lower.b), Exact(lower.c), true);
+                const bool lowerIsH = ZELExpCompareNumbers(q, Exact(static_cast<double>(hx))) == 0;
+                atH.push_back(lowerIsH ? lower : upper);
+            }
+        }
+        if (atH.size() >= 2) ties.push_back(std::move(atH));
+    }
+    std::vector<Pair> pairs;
+    pairs.reserve(kPairsPerWorkload);
+    while (pairs.size() < kPairsPerWorkload) {
+        if (random.Below(3) == 0) {
+            const std::vector<Record>& t = ties[random.Below(ties.size())];
+            const std::size_t i = random.Below(t.size());
+            std::size_t j;
+            do j = random.Below(t.size()); while (j == i);
+            pairs.push_back(Pair{t[i], t[j]});
+        } else {
+            pairs.push_back(Pair{pool[random.Below(pool.size())], pool[random.Below(pool.size())]});
+        }
+    }
+    return pairs;
+}
+
 }  // namespace
 
 const char* Name(PairWorkload workload) {
@@ -269,6 +346,7 @@ const char* Name(PairWorkload workload) {
         case PairWorkload::kNearDegenerate: return "near-degenerate";
         case PairWorkload::kCircles: return "circles";
         case PairWorkload::kCircleNeighbours: return "circle-neighbours";
+        case PairWorkload::kCircleTies: return "circle-ties";
         case PairWorkload::kCount: break;
     }
     return "?";
@@ -287,6 +365,10 @@ const std::vector<Pair>& Pairs(PairWorkload workload) {
         case PairWorkload::kCircleNeighbours: {
             static const std::vector<Pair> neighbours = CircleNeighbourPairs(0x5e9a0004u);
             return neighbours;
+        }
+        case PairWorkload::kCircleTies: {
+            static const std::vector<Pair> ties = CircleTiePairs(0x5e9a0005u);
+            return ties;
         }
         case PairWorkload::kCount: break;
     }

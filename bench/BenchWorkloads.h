@@ -33,8 +33,10 @@ struct Pair {
     Record right;
 };
 
-// The pairs that every comparison method of the suite is timed on.
-constexpr std::size_t kPairsPerWorkload = 4096;
+// The pairs that every comparison method of the suite is timed on: 2*10^5
+// pairs, 12.8 MB of records, more than the L2 cache holds, so that every pass
+// reads fresh data and the branch predictor cannot learn the answers.
+constexpr std::size_t kPairsPerWorkload = 200000;
 
 // The pair workloads, in the order the table lists them.
 enum class PairWorkload {
@@ -42,6 +44,7 @@ enum class PairWorkload {
     kNearDegenerate,    // equal vertices, shared roots, roots one ulp apart, nearby coefficients
     kCircles,           // random pairs of x-coordinates of circle intersection points
     kCircleNeighbours,  // x-coordinates that are neighbours in sorted order: the sort's last comparisons
+    kCircleTies,        // crossings of pencils of circles through common points: one pair in three an exact tie
     kCount
 };
 

@@ -13,7 +13,8 @@
 //   cgal-cold   the same type, fresh copies for every pass: each comparison
 //               also computes the two intervals, as the first comparison of a
 //               number (or a sort) does;
-//   cgal-exact  the same numbers without the filter: CGAL's exact comparison.
+//   cgal-exact  the same numbers without the filter: CGAL's exact comparison,
+//               on fresh copies for every pass as well.
 // A record is one root of a*x^2 - 2*b*x + c; in CGAL's a*x^2 + b*x + c form
 // that is (a, -2*b, c), with the smaller root for a lower root (a > 0).
 
@@ -101,13 +102,18 @@ void CompareCgalCold(benchmark::State& state, PairWorkload workload) {
 void CompareCgalExact(benchmark::State& state, PairWorkload workload) {
     std::vector<Root> filteredLeft, filteredRight;
     BuildPairs(workload, &filteredLeft, &filteredRight);
+    std::vector<UnfilteredRoot> pristineLeft, pristineRight;
+    for (const Root& x : filteredLeft) pristineLeft.push_back(UnfilteredOf(x));
+    for (const Root& x : filteredRight) pristineRight.push_back(UnfilteredOf(x));
     std::vector<UnfilteredRoot> left, right;
-    for (const Root& x : filteredLeft) left.push_back(UnfilteredOf(x));
-    for (const Root& x : filteredRight) right.push_back(UnfilteredOf(x));
     for (auto _ : state) {
+        state.PauseTiming();
+        left = pristineLeft;  // numbers built afresh: nothing a comparison computed carries over
+        right = pristineRight;
+        state.ResumeTiming();
         CompareAll(left, right);
     }
-    CheckAgainstExact(state, workload, left, right);
+    CheckAgainstExact(state, workload, pristineLeft, pristineRight);
 }
 
 // std::sort of CGAL's numbers for the same x-coordinates, in the same order, as

@@ -20,13 +20,15 @@
 # naive double comparison; plain doubles for the determinants); the time over
 # CGAL's default number type and over its unfiltered exact comparison (below 1
 # means faster); for the inexact kinds the share of certain answers (for the
-# cascade the share each kind decided: semi-static first stage / filtered /
-# interval / exact; for the
-# first-stage rows, stage/, the share the cascade's first stage decides); and
-# the answers that differ from the exact kind's. The stage rows time the
-# cascade's Compare one pair a call and CompareBatch, with the instruction set
-# chosen at run time and with the generic code, on 200 000 pairs per family
-# (two arrays of 8 MB) and on 4096 pairs.
+# cascade the share each stage decided: semi-static first stage / fixed-width /
+# filtered / interval / exact; for the first-stage rows, stage/, the share the
+# cascade's first stage decides); and the answers that differ from the exact
+# kind's. The stage rows time the cascade's Compare one pair a call and
+# CompareBatch, with the instruction set chosen at run time and with the
+# generic code, on 200 000 pairs per family (two arrays of 8 MB) and on 4096
+# pairs. A second table gives, per workload, the stage shares of the cascade
+# and what the filtered and interval kinds would still decide of the pairs
+# the first two stages leave open.
 set -euo pipefail
 
 if [ $# -ne 1 ]; then
@@ -110,12 +112,12 @@ for path in sys.argv[1:]:
 
 FLOOR = {"compare": "naive", "determinants": "double", "sort": "naive", "stage": "naive"}
 ORDER = {
-    "compare": ["naive", "filtered", "interval", "exact", "cascade", "cgal", "cgal-cold", "cgal-exact"],
+    "compare": ["naive", "filtered", "interval", "exact", "fixed-width", "cascade", "cgal", "cgal-cold", "cgal-exact"],
     "determinants": ["double", "interval", "boost-interval", "boost-interval-rounding-once"],
     "sort": ["naive", "naive-keys", "cascade", "cascade-enclosures", "cascade-keys", "cgal"],
     "stage": ["naive", "filtered", "cascade", "cascade-generic", "batch", "batch-generic"],
 }
-WORKLOADS = ["separated", "near-degenerate", "circles", "circle-neighbours"]
+WORKLOADS = ["separated", "near-degenerate", "circles", "circle-neighbours", "circle-ties"]
 # The first-stage suite: 200 000 pairs per family (beyond L2), then 4096.
 STAGE_WORKLOADS = [f"{family}-{size}" for size in ("200k", "4096")
                    for family in ("separated", "random", "circles", "near-degenerate", "scalars")]
@@ -142,6 +144,10 @@ def percent(x):
 
 
 def decided(method, counters):
+    if "by_fixed" in counters:
+        return "{} / {} / {} / {} / {}".format(
+            percent(counters.get("by_semi_static", 0.0)), percent(counters["by_fixed"]), percent(counters["by_filtered"]),
+            percent(counters["by_interval"]), percent(counters["by_exact"]))
     if "by_filtered" in counters:
         return "{} / {} / {} / {}".format(percent(counters.get("by_semi_static", 0.0)),
                                           percent(counters["by_filtered"]), percent(counters["by_interval"]),
@@ -178,7 +184,7 @@ for group, workloads in groups:
                 decided(method, counters), "" if wrong is None else str(int(wrong)),
             ])
 
-header = ["workload", "method", "ns/op", "x naive", "x CGAL", "x CGAL exact", "decided (cascade: S / F / I / E)", "wrong"]
+header = ["workload", "method", "ns/op", "x naive", "x CGAL", "x CGAL exact", "decided (cascade: S / X / F / I / E)", "wrong"]
 widths = [max(len(str(r[i])) for r in rows + [header]) for i in range(len(header))]
 
 
@@ -190,6 +196,23 @@ print(line(header))
 print("|" + "|".join("-" * (w + 2) for w in widths) + "|")
 for r in rows:
     print(line(r))
+
+# The stages of the cascade per workload: the share each decided (S
+# semi-static, X fixed-width, F filtered, I interval, E exact), the share the
+# first two stages leave open, and of those the shares that the filtered and
+# the interval kind decide when asked on their own.
+print()
+print("| workload | semi-static | fixed-width | filtered | interval | exact | left open by the first two | of those, filtered decides | of those, interval decides |")
+print("|---|---|---|---|---|---|---|---|---|")
+for w in WORKLOADS:
+    entry = results.get(f"compare/{w}/cascade")
+    if not entry or "by_fixed" not in entry[1]:
+        continue
+    c = entry[1]
+    print("| {} | {} | {} | {} | {} | {} | {} | {} | {} |".format(
+        w, percent(c.get("by_semi_static", 0.0)), percent(c["by_fixed"]), percent(c["by_filtered"]),
+        percent(c["by_interval"]), percent(c["by_exact"]),
+        percent(c.get("open", 0.0)), percent(c.get("open_by_filtered", 0.0)), percent(c.get("open_by_interval", 0.0))))
 
 # The targets, as ratios of times (below 1: faster).
 print()
@@ -211,6 +234,12 @@ for w in WORKLOADS:
     target(f"exact / CGAL exact, {w}", ns("compare", w, "exact"), ns("compare", w, "cgal-exact"), 0.2)
     target(f"exact / CGAL default on first comparison (cgal-cold), {w}", ns("compare", w, "exact"),
            ns("compare", w, "cgal-cold"), 0.2)
+for w in ["circles", "circle-ties"]:
+    target(f"cascade / naive, {w}", ns("compare", w, "cascade"), ns("compare", w, "naive"), 2.0)
+target("cascade / exact, near-degenerate", ns("compare", "near-degenerate", "cascade"),
+       ns("compare", "near-degenerate", "exact"), 0.5)
+for w in WORKLOADS:
+    target(f"cascade / exact, {w}", ns("compare", w, "cascade"), ns("compare", w, "exact"), 1.0)
 for w in ("separated-200k", "random-200k"):
     target(f"cascade Compare per pair / naive, {w}", ns("stage", w, "cascade"), ns("stage", w, "naive"), 0.9)
     target(f"cascade Compare per pair, generic code / naive, {w}", ns("stage", w, "cascade-generic"),

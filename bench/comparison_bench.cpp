@@ -96,46 +96,98 @@ void CompareKind(benchmark::State& state, PairWorkload workload) {
     state.counters["wrong"] = static_cast<double>(wrong);
 }
 
-// The share of the decisions that each kind made, as counters.
+// The share of the decisions that each stage made, as counters.
 struct KindTally {
-    std::size_t byKind[4] = {0, 0, 0, 0};  // by ZELExpCascade::Kind
+    using Kind = ZELExpCascade::Kind;
+    std::size_t byKind[5] = {0, 0, 0, 0, 0};
 
-    void Add(ZELExpCascade::Kind kind) { ++byKind[static_cast<int>(kind)]; }
-    std::size_t Total() const { return byKind[0] + byKind[1] + byKind[2] + byKind[3]; }
+    void Add(Kind kind) { ++byKind[static_cast<int>(kind)]; }
+    std::size_t Of(Kind kind) const { return byKind[static_cast<int>(kind)]; }
+    std::size_t Total() const { return byKind[0] + byKind[1] + byKind[2] + byKind[3] + byKind[4]; }
     void Report(benchmark::State& state) const {
         const double total = static_cast<double>(Total());
-        state.counters["by_semi_static"] =
-            static_cast<double>(byKind[static_cast<int>(ZELExpCascade::Kind::SemiStatic)]) / total;
-        state.counters["by_filtered"] = static_cast<double>(byKind[0]) / total;
-        state.counters["by_interval"] = static_cast<double>(byKind[1]) / total;
-        state.counters["by_exact"] = static_cast<double>(byKind[2]) / total;
+        state.counters["by_semi_static"] = static_cast<double>(Of(Kind::SemiStatic)) / total;
+        state.counters["by_fixed"] = static_cast<double>(Of(Kind::FixedWidth)) / total;
+        state.counters["by_filtered"] = static_cast<double>(Of(Kind::Dynamic)) / total;
+        state.counters["by_interval"] = static_cast<double>(Of(Kind::Interval)) / total;
+        state.counters["by_exact"] = static_cast<double>(Of(Kind::Exact)) / total;
     }
 };
+
+// The pairs' records as the cascade's records, left and right.
+void CascadeRecords(const std::vector<Pair>& pairs, std::vector<ZELExpCascade::Quadratic>* left,
+                    std::vector<ZELExpCascade::Quadratic>* right) {
+    for (const Pair& p : pairs) {
+        left->push_back(CascadeOf(p.left));
+        right->push_back(CascadeOf(p.right));
+    }
+}
+
+// The timed loop over the pairs with one comparison function, and the ops.
+template <class CompareFunction>
+void TimePairs(benchmark::State& state, const std::vector<ZELExpCascade::Quadratic>& left,
+               const std::vector<ZELExpCascade::Quadratic>& right, CompareFunction compare) {
+    for (auto _ : state) {
+        for (std::size_t i = 0; i < left.size(); ++i) {
+            ZELExpSign_t s = compare(left[i], right[i]);
+            benchmark::DoNotOptimize(s);
+        }
+    }
+    ReportOps(state, left.size());
+}
 
 void CompareCascade(benchmark::State& state, PairWorkload workload) {
     const std::vector<Pair>& pairs = Pairs(workload);
     std::vector<ZELExpCascade::Quadratic> left, right;
-    for (const Pair& p : pairs) {
-        left.push_back(CascadeOf(p.left));
-        right.push_back(CascadeOf(p.right));
-    }
+    CascadeRecords(pairs, &left, &right);
     const std::size_t n = left.size();
-    for (auto _ : state) {
-        for (std::size_t i = 0; i < n; ++i) {
-            ZELExpSign_t s = ZELExpCascade::Compare(left[i], right[i]).sign;
-            benchmark::DoNotOptimize(s);
-        }
-    }
-    ReportOps(state, n);
+    TimePairs(state, left, right, [](const ZELExpCascade::Quadratic& l, const ZELExpCascade::Quadratic& r) {
+        return ZELExpCascade::Compare(l, r).sign;
+    });
     const std::vector<int>& exact = ExactSigns(workload);
     KindTally tally;
     std::size_t wrong = 0;
+    // Of the pairs the first two stages leave open, those that the filtered
+    // and the interval kind would decide, each asked on its own: what a stage
+    // of either kind behind the fixed-width one would still earn.
+    std::size_t open = 0, openFiltered = 0, openInterval = 0;
     for (std::size_t i = 0; i < n; ++i) {
         const ZELExpCascade::Decision d = ZELExpCascade::Compare(left[i], right[i]);
         tally.Add(d.kind);
         wrong += d.sign != exact[i];
+        if (d.kind == ZELExpCascade::Kind::FixedWidth || d.kind == ZELExpCascade::Kind::SemiStatic) continue;
+        ++open;
+        openFiltered += ZELExpCompareNumbers(NumberOf<ZELExpDynamic>(pairs[i].left), NumberOf<ZELExpDynamic>(pairs[i].right)) !=
+                        ZELExpSignUnknown;
+        openInterval += ZELExpCompareNumbers(NumberOf<ZELExpInterval>(pairs[i].left),
+                                             NumberOf<ZELExpInterval>(pairs[i].right)) != ZELExpSignUnknown;
     }
     tally.Report(state);
+    state.counters["wrong"] = static_cast<double>(wrong);
+    state.counters["open"] = static_cast<double>(open) / static_cast<double>(n);
+    state.counters["open_by_filtered"] = open ? static_cast<double>(openFiltered) / static_cast<double>(open) : 0.0;
+    state.counters["open_by_interval"] = open ? static_cast<double>(openInterval) / static_cast<double>(open) : 0.0;
+}
+
+// The fixed-width stage alone, on every pair: its answers where the pair fits,
+// its fit test where it does not.
+void CompareFixedWidth(benchmark::State& state, PairWorkload workload) {
+    const std::vector<Pair>& pairs = Pairs(workload);
+    std::vector<ZELExpCascade::Quadratic> left, right;
+    CascadeRecords(pairs, &left, &right);
+    const std::size_t n = left.size();
+    TimePairs(state, left, right, [](const ZELExpCascade::Quadratic& l, const ZELExpCascade::Quadratic& r) {
+        return ZELExpCascade::detail::FixedWidthCompare(l, r);
+    });
+    const std::vector<int>& exact = ExactSigns(workload);
+    std::size_t decided = 0, wrong = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+        const int s = ZELExpCascade::detail::FixedWidthCompare(left[i], right[i]);
+        if (s == ZELExpSignUnknown) continue;
+        ++decided;
+        wrong += s != exact[i];
+    }
+    state.counters["decided"] = static_cast<double>(decided) / static_cast<double>(n);
     state.counters["wrong"] = static_cast<double>(wrong);
 }
 
@@ -342,6 +394,7 @@ void RegisterComparisonBenchmarks() {
         benchmark::RegisterBenchmark((prefix + "interval").c_str(), CompareKind<ZELExpInterval>, workload);
         benchmark::RegisterBenchmark((prefix + "exact").c_str(), CompareKind<Exact>, workload);
         benchmark::RegisterBenchmark((prefix + "cascade").c_str(), CompareCascade, workload);
+        benchmark::RegisterBenchmark((prefix + "fixed-width").c_str(), CompareFixedWidth, workload);
     }
     benchmark::RegisterBenchmark("sort/circles/naive", SortNaive)->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("sort/circles/naive-keys", SortNaiveKeys)->Unit(benchmark::kMillisecond);

@@ -336,7 +336,9 @@ TEST(FirstStageGate, ScalarComparisonsDecideExactlyInsideTheRange) {
     EXPECT_EQ(ZELExpCascade::Sign(Quadratic{1, 0, -4, false}).kind, Kind::SemiStatic);
     EXPECT_EQ(ZELExpCascade::Sign(Quadratic{1, 0, -4, false}).sign, +1);
     EXPECT_EQ(ZELExpCascade::Sign(Quadratic{1, 0, -4, true}).sign, -1);
-    EXPECT_EQ(ZELExpCascade::Sign(Quadratic{1, 0x1p-1070, -4, true}).kind, Kind::Dynamic);
+    // Outside the gate the fixed-width stage, which decides the sign of every
+    // finite record, answers.
+    EXPECT_EQ(ZELExpCascade::Sign(Quadratic{1, 0x1p-1070, -4, true}).kind, Kind::FixedWidth);
 }
 
 // A zero coefficient passes the gate, and one NaN or infinity anywhere in the

@@ -592,13 +592,13 @@ TEST(CascadeSortKeys, CompareAgreesWithTheCascadeOnAllPairs) {
     }
     std::cout << pairs << " pairs, " << byEnclosures << " decided by the enclosures\n";
     // The linked roots 1 and 1 + 2^-51: the enclosures overlap, the flags
-    // decide in the filter.
+    // decide in the cascade's first stage.
     const SortKey& kLower = keys[keys.size() - 2];
     const SortKey& kUpper = keys[keys.size() - 1];
     EXPECT_FALSE(ZELExpCascade::EnclosuresDecide(kLower, kUpper)) << KeyText(kLower) << " " << KeyText(kUpper);
     const Decision d = ZELExpCascade::Compare(kLower, kUpper);
     EXPECT_EQ(d.sign, ZELExpSignNegative);
-    EXPECT_EQ(d.kind, Kind::Dynamic);
+    EXPECT_EQ(d.kind, Kind::FixedWidth);
 }
 
 // Circle crossings linked pairwise, sorted with keys: the true order, and the

@@ -5,11 +5,13 @@
 //   - within the preconditions the answer is the true sign, computed by the
 //     GMP oracle, and never unknown;
 //   - for every finite record, in the preconditions or not, the answer is the
-//     exact kind's, and the kind reported is the first of the semi-static
-//     first stage (pairs only), dynamic, interval, exact whose own answer is
-//     certain; pairs on both instruction-set paths of the first stage;
+//     exact kind's, and the stage reported is the first of the semi-static
+//     first stage (pairs only), the fixed-width stage, dynamic, exact whose
+//     own answer is certain (the interval kind is not asked for finite
+//     input); pairs on both instruction-set paths of the first stage;
 //   - NaN and infinities give unknown from the interval kind, without throwing;
-//   - well-separated pairs are decided by the filter;
+//   - well-separated pairs are decided by the first stage, scalars by the
+//     fixed-width stage and the filter;
 //   - conjugate links pass through as the module defines them.
 //
 // ToNearestDouble, against two oracles that use nothing of the library:
@@ -76,13 +78,13 @@ const char* SetName(ZELExpCascade::InstructionSet set) {
     return set == ZELExpCascade::InstructionSet::Generic ? "generic" : "avx2-fma";
 }
 
-constexpr int kKinds = 4;
+constexpr int kKinds = 5;
 
 // The kind that must decide: the first whose own answer is certain.
-Kind FirstDecidingKind(int firstStage, int dynamic, int interval) {
+Kind FirstDecidingKind(int firstStage, int fixed, int dynamic) {
     if (firstStage != ZELExpSignUnknown) return Kind::SemiStatic;
+    if (fixed != ZELExpSignUnknown) return Kind::FixedWidth;
     if (dynamic != ZELExpSignUnknown) return Kind::Dynamic;
-    if (interval != ZELExpSignUnknown) return Kind::Interval;
     return Kind::Exact;
 }
 
@@ -95,7 +97,7 @@ public:
 
     std::uint64_t Total(std::size_t family) const {
         const auto& c = counts_[family];
-        return c[0] + c[1] + c[2] + c[3];
+        return c[0] + c[1] + c[2] + c[3] + c[4];
     }
     double Share(std::size_t family, Kind kind) const {
         const std::uint64_t total = Total(family);
@@ -103,22 +105,24 @@ public:
     }
 
     void Report(const std::string& title, std::ostream& out) const {
-        out << title << ": share of comparisons decided by semi-static / dynamic / interval / exact\n";
-        std::uint64_t all[kKinds] = {0, 0, 0, 0};
+        out << title << ": share of comparisons decided by semi-static / fixed-width / dynamic / interval / exact\n";
+        std::uint64_t all[kKinds] = {0, 0, 0, 0, 0};
         for (std::size_t f = 0; f < names_.size(); ++f) {
             if (Total(f) == 0) continue;
             char line[200];
-            std::snprintf(line, sizeof line, "  %-28s %8llu  %6.2f%% %6.2f%% %6.2f%% %6.2f%%\n", names_[f].c_str(),
-                          static_cast<unsigned long long>(Total(f)), 100 * Share(f, Kind::SemiStatic),
+            std::snprintf(line, sizeof line, "  %-28s %8llu  %6.2f%% %6.2f%% %6.2f%% %6.2f%% %6.2f%%\n",
+                          names_[f].c_str(), static_cast<unsigned long long>(Total(f)),
+                          100 * Share(f, Kind::SemiStatic), 100 * Share(f, Kind::FixedWidth),
                           100 * Share(f, Kind::Dynamic), 100 * Share(f, Kind::Interval), 100 * Share(f, Kind::Exact));
             out << line;
             for (int k = 0; k < kKinds; ++k) all[k] += counts_[f][k];
         }
-        const double total = static_cast<double>(all[0] + all[1] + all[2] + all[3]);
+        const double total = static_cast<double>(all[0] + all[1] + all[2] + all[3] + all[4]);
         auto share = [&](Kind kind) { return total ? 100 * all[static_cast<int>(kind)] / total : 0.0; };
         char line[200];
-        std::snprintf(line, sizeof line, "  %-28s %8.0f  %6.2f%% %6.2f%% %6.2f%% %6.2f%%\n", "all", total,
-                      share(Kind::SemiStatic), share(Kind::Dynamic), share(Kind::Interval), share(Kind::Exact));
+        std::snprintf(line, sizeof line, "  %-28s %8.0f  %6.2f%% %6.2f%% %6.2f%% %6.2f%% %6.2f%%\n", "all", total,
+                      share(Kind::SemiStatic), share(Kind::FixedWidth), share(Kind::Dynamic), share(Kind::Interval),
+                      share(Kind::Exact));
         out << line;
     }
 
@@ -142,13 +146,16 @@ int ScalarIn(const QuadraticInput& q, double s) {
 
 // Checks one decision: never unknown for finite input, the true sign within
 // the preconditions, the exact kind's answer otherwise, decided by the first
-// kind that is certain. `truth` is the oracle's sign, or 2 when there is none;
-// `firstStage` the first stage's own answer (unknown where it has none).
-void CheckDecision(const Decision& d, int firstStage, int dynamic, int interval, bool finite, int exact, int truth,
-                   const std::string& input, FailureLog& log) {
+// stage that is certain. `truth` is the oracle's sign, or 2 when there is none;
+// `firstStage` and `fixed` the own answers of the first stage and of the
+// fixed-width stage (unknown where they have none).
+void CheckDecision(const Decision& d, int firstStage, int fixed, int dynamic, int interval, bool finite, int exact,
+                   int truth, const std::string& input, FailureLog& log) {
     if (!finite) {
         if (firstStage != ZELExpSignUnknown)
             log.Fail(input + "non-finite input decided by the first stage: " + SignText(firstStage));
+        if (fixed != ZELExpSignUnknown)
+            log.Fail(input + "non-finite input: the fixed-width stage answered " + SignText(fixed));
         // Whatever the inexact kinds would say: such a record holds no number.
         if (d.sign != ZELExpSignUnknown || d.kind != Kind::Interval)
             log.Fail(input + "non-finite input: expected unknown by interval, got " + DecisionText(d));
@@ -166,10 +173,12 @@ void CheckDecision(const Decision& d, int firstStage, int dynamic, int interval,
         log.Fail(input + "differs from the exact kind's " + SignText(exact) + ": " + DecisionText(d));
         return;
     }
-    const Kind expected = FirstDecidingKind(firstStage, dynamic, interval);
+    if (fixed != ZELExpSignUnknown && fixed != exact)
+        log.Fail(input + "the fixed-width stage's " + SignText(fixed) + " differs from the exact kind's " + SignText(exact));
+    const Kind expected = FirstDecidingKind(firstStage, fixed, dynamic);
     if (d.kind != expected)
-        log.Fail(input + "decided by " + KindText(d.kind) + ", expected " + KindText(expected) + " (dynamic " +
-                 SignText(dynamic) + ", interval " + SignText(interval) + ")");
+        log.Fail(input + "decided by " + KindText(d.kind) + ", expected " + KindText(expected) + " (fixed-width " +
+                 SignText(fixed) + ", dynamic " + SignText(dynamic) + ", interval " + SignText(interval) + ")");
 }
 
 void CheckPair(const QuadraticPairCase& c, KindTally& tally, FailureLog& log) {
@@ -178,6 +187,7 @@ void CheckPair(const QuadraticPairCase& c, KindTally& tally, FailureLog& log) {
     const int dynamic = PairIn<ZELExpDynamic>(c.left, c.right);
     const int interval = PairIn<ZELExpInterval>(c.left, c.right);
     const int exact = finite ? PairIn<Exact>(c.left, c.right) : ZELExpSignUnknown;
+    const int fixed = ZELExpCascade::detail::FixedWidthCompare(left, right);
     int truth = 2;
     if (finite && oracle::SatisfiesPreconditions(c.left) && oracle::SatisfiesPreconditions(c.right))
         truth = oracle::SignOfQuadraticDifference(c.left, c.right);
@@ -186,7 +196,7 @@ void CheckPair(const QuadraticPairCase& c, KindTally& tally, FailureLog& log) {
         const int firstStage = ZELExpCascade::detail::SemiStaticCompare(left, right, set);
         const std::string input = "zelexp compare " + Describe(c.left) + " " + Describe(c.right) + "  [" +
                                   Name(c.family) + ", " + SetName(set) + "]: ";
-        CheckDecision(d, firstStage, dynamic, interval, finite, exact, truth, input, log);
+        CheckDecision(d, firstStage, fixed, dynamic, interval, finite, exact, truth, input, log);
         if (set == ZELExpCascade::InstructionSet::Generic) tally.Count(static_cast<std::size_t>(c.family), d.kind);
     }
 }
@@ -205,8 +215,9 @@ void CheckScalar(const QuadraticScalarCase& c, KindTally& compareTally, KindTall
         const int interval = ScalarIn<ZELExpInterval>(c.q, c.scalar);
         const int exact = finite ? ScalarIn<Exact>(c.q, c.scalar) : ZELExpSignUnknown;
         const int truth = finite && pre ? oracle::SignOfQuadraticMinusScalar(c.q, c.scalar) : 2;
-        CheckDecision(d, ZELExpCascade::detail::SemiStaticCompareScalar(q, c.scalar), dynamic, interval, finite, exact,
-                      truth, input, log);
+        const int fixed = ZELExpCascade::detail::FixedWidthCompare(q, c.scalar);
+        CheckDecision(d, ZELExpCascade::detail::SemiStaticCompareScalar(q, c.scalar), fixed, dynamic, interval,
+                      finite, exact, truth, input, log);
         compareTally.Count(family, d.kind);
     }
     {
@@ -216,8 +227,9 @@ void CheckScalar(const QuadraticScalarCase& c, KindTally& compareTally, KindTall
         const int interval = SignOf(MakeQuadratic<ZELExpInterval>(c.q));
         const int exact = finiteQ ? static_cast<int>(SignOf(MakeQuadratic<Exact>(c.q))) : ZELExpSignUnknown;
         const int truth = pre ? oracle::SignOfQuadraticMinusScalar(c.q, 0.0) : 2;
-        CheckDecision(d, ZELExpCascade::detail::SemiStaticCompareScalar(q, 0.0), dynamic, interval, finiteQ, exact,
-                      truth, input, log);
+        const int fixed = ZELExpCascade::detail::FixedWidthSign(q);
+        CheckDecision(d, ZELExpCascade::detail::SemiStaticCompareScalar(q, 0.0), fixed, dynamic, interval, finiteQ,
+                      exact, truth, input, log);
         signTally.Count(family, d.kind);
     }
 }
@@ -331,8 +343,8 @@ TEST(CascadeCompare, EveryFunctionAnswersNonFiniteInputAsDocumented) {
 }
 
 // Random well-separated pairs are the first stage's work, on both paths, and
-// scalars far from the roots too: the interval and exact kinds are
-// the exception there.
+// scalars far from the roots too: the fixed-width stage, the interval and the
+// exact kinds are the exception there.
 TEST(CascadeCompare, WellSeparatedInputIsDecidedByTheFilter) {
     SampleGenerator generator(0xca5cade4);
     KindTally pairs(FamilyNames<QuadraticPairFamily>());
@@ -389,15 +401,16 @@ TEST(CascadeConjugates, LinksPassThroughAsTheModuleDefinesThem) {
             EXPECT_NE(plain.kind, Kind::Dynamic) << DecisionText(plain);
         }
 
-        // Linked both ways: the flags alone, in the filter.
+        // Linked both ways: the flags alone, in the fixed-width stage (the
+        // first stage leaves linked pairs to it).
         lower.conjugate = &upper;
         upper.conjugate = &lower;
         const Decision lu = ZELExpCascade::Compare(lower, upper);
         const Decision ul = ZELExpCascade::Compare(upper, lower);
         EXPECT_EQ(lu.sign, ZELExpSignNegative) << DecisionText(lu);
-        EXPECT_EQ(lu.kind, Kind::Dynamic);
+        EXPECT_EQ(lu.kind, Kind::FixedWidth);
         EXPECT_EQ(ul.sign, ZELExpSignPositive) << DecisionText(ul);
-        EXPECT_EQ(ul.kind, Kind::Dynamic);
+        EXPECT_EQ(ul.kind, Kind::FixedWidth);
 
         // Only the left operand's link counts.
         upper.conjugate = nullptr;
@@ -475,7 +488,7 @@ std::vector<QuadraticInput> CircleCrossings(std::uint64_t seed, std::size_t coun
 }
 
 // Sorting crossings with the cascade: the order is the true one, and linked
-// conjugates are ordered by their flags in the filter. The records stay in
+// conjugates are ordered by their flags in the fixed-width stage. The records stay in
 // place (their addresses are the links); std::sort moves pointers.
 TEST(CascadeCompare, SortsCircleCrossingsInTheTrueOrder) {
     const std::vector<QuadraticInput> inputs = CircleCrossings(0xc14c1e, 600, 20, false);
@@ -507,7 +520,7 @@ TEST(CascadeCompare, SortsCircleCrossingsInTheTrueOrder) {
     for (const Quadratic& r : records) {
         const Decision d = ZELExpCascade::Compare(r, *r.conjugate);
         EXPECT_EQ(d.sign, r.lowerRoot ? ZELExpSignNegative : ZELExpSignPositive);
-        EXPECT_EQ(d.kind, Kind::Dynamic);
+        EXPECT_EQ(d.kind, Kind::FixedWidth);
     }
 }
 

@@ -46,6 +46,11 @@
 //    grow, move or free a mantissa, and a buffer is never handed to GMP's
 //    allocation functions.
 //  - Reading a value (Sign, NearestDouble) allocates nothing.
+//  - Where the compiler has 128-bit integers, the commonest operations on
+//    one-limb mantissas (products of two doubles, sums and differences of
+//    such values at most 62 bits apart) are computed in them, with the
+//    trailing zeros counted by one instruction, and written into the buffer:
+//    no GMP call at all, the same normal form.
 //  The tests check all of this by counting and failing the allocations of
 //  every operation.
 //
@@ -285,6 +290,60 @@ ZELEXP_OUT_OF_LINE void BlockedProduct(mpz_ptr r, mpz_srcptr x, mpz_srcptr y) {
     mpz_limbs_finish(r, negative ? -n : n);
 }
 
+#if defined(__SIZEOF_INT128__) && GMP_NUMB_BITS == 64
+#define ZELEXP_EXACT_ONE_LIMB_PATHS 1
+__extension__ typedef unsigned __int128 UInt128;
+
+// The result r = (negative ? -1 : 1) * magnitude * 2^exponent for a magnitude
+// below 2^128, written in normal form: the trailing zeros move into the
+// exponent (checked), the odd rest fills one or two limbs of the buffer.
+ZELEXP_ALWAYS_INLINE void SetTwoLimbs(ZELExpFloatRingExtensionTS& r, UInt128 magnitude, bool negative, Int64 exponent,
+                                      const char* operation) {
+    if (magnitude == 0) return;  // r stays the zero it was built as
+    const auto low = static_cast<std::uint64_t>(magnitude);
+    const int zeros = low != 0 ? TrailingZeros(low) : 64 + TrailingZeros(static_cast<std::uint64_t>(magnitude >> 64));
+    r.exponent = CheckedExponent(exponent + zeros, operation);
+    magnitude >>= zeros;
+    Reserve(r.mantissa, 2);  // within the buffer: no allocation
+    mp_limb_t* rp = LimbsOf(r.mantissa);
+    rp[0] = static_cast<mp_limb_t>(magnitude);
+    rp[1] = static_cast<mp_limb_t>(magnitude >> 64);
+    const mp_size_t n = rp[1] != 0 ? 2 : 1;
+    SetSize(r.mantissa, negative ? -n : n);
+}
+
+// x +- y for one-limb mantissas whose exponents lie at most 62 apart: the
+// operand with the higher exponent shifted left is below 2^126, so the exact
+// sum or difference of magnitudes fits 128 bits; false for other operands,
+// which take the general path. ym carries the sign y has in the result.
+ZELEXP_ALWAYS_INLINE bool OneLimbSum(ZELExpFloatRingExtensionTS& r, const ZELExpFloatRingExtensionTS& x,
+                                     const ZELExpFloatRingExtensionTS& y, const Magnitude& xm, const Magnitude& ym,
+                                     const char* operation) {
+    if (xm.size != 1 || ym.size != 1) return false;
+    const Int64 apart = static_cast<Int64>(x.exponent) - y.exponent;
+    if (apart > 62 || apart < -62) return false;
+    const bool xHigh = apart >= 0;
+    const Magnitude& high = xHigh ? xm : ym;
+    const Magnitude& low = xHigh ? ym : xm;
+    const UInt128 shifted = static_cast<UInt128>(high.limbs[0]) << (xHigh ? apart : -apart);
+    const UInt128 other = low.limbs[0];
+    UInt128 magnitude;
+    bool negative;
+    if (high.negative == low.negative) {
+        magnitude = shifted + other;
+        negative = high.negative;
+    } else if (shifted >= other) {
+        magnitude = shifted - other;
+        negative = high.negative;
+    } else {
+        magnitude = other - shifted;
+        negative = low.negative;
+    }
+    SetTwoLimbs(r, magnitude, negative, xHigh ? y.exponent : x.exponent, operation);
+    return true;
+}
+#endif
+
 // r = x + y or x - y, into r default-built by the caller (which returns it,
 // so that the result is built in place).
 void AddOrSubtract(ZELExpFloatRingExtensionTS& r, const ZELExpFloatRingExtensionTS& x,
@@ -302,6 +361,10 @@ void AddOrSubtract(ZELExpFloatRingExtensionTS& r, const ZELExpFloatRingExtension
     }
     const Magnitude xm = MagnitudeOf(x.mantissa);
     const Magnitude ym = MagnitudeOf(y.mantissa, subtract);
+#ifdef ZELEXP_EXACT_ONE_LIMB_PATHS
+    // The most common case, sums of products of doubles: in 128-bit integers.
+    if (OneLimbSum(r, x, y, xm, ym, operation)) return;
+#endif
 
     if (x.exponent == y.exponent) {
         // Both on the same scale: no shifted copy. Odd +- odd is even, so the
@@ -477,7 +540,13 @@ ZELExpFloatRingExtensionTS operator*(const ZELExpFloatRingExtensionTS& x, const 
     if (u.size == 1 && v.size == 1) {  // the most common case: products of doubles
         Reserve(r.mantissa, 2);  // within the buffer: no allocation
         mp_limb_t* rp = LimbsOf(r.mantissa);
+#ifdef ZELEXP_EXACT_ONE_LIMB_PATHS
+        const UInt128 product = static_cast<UInt128>(u.limbs[0]) * v.limbs[0];
+        rp[0] = static_cast<mp_limb_t>(product);
+        rp[1] = static_cast<mp_limb_t>(product >> 64);
+#else
         rp[1] = mpn_mul_1(rp, u.limbs, 1, v.limbs[0]);
+#endif
         const mp_size_t n = rp[1] == 0 ? 1 : 2;
         SetSize(r.mantissa, negative ? -n : n);
         if (!odd) Normalise(r, exponent, "product");

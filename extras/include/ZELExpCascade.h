@@ -4,9 +4,10 @@
 // The certified cascade: a certain answer, fast.
 //
 // For quadratic numbers held with double coefficients, each predicate is asked
-// first in the filtered kind, then in the interval kind, then in the exact
-// kind, and the first certain answer is returned with the kind that gave it.
-// Compare and Sign ask a semi-static first stage before all three
+// first in fixed-width integers (exact, for records whose coefficients fit at
+// one scale), then in the filtered kind, then in the exact kind, and the first
+// certain answer is returned with the stage that gave it. Compare and Sign ask
+// a semi-static first stage before all of them
 // (detail/SemiStatic.h), compiled into the cascade's library.
 // For finite inputs that meet the comparisons' preconditions (a > 0, two
 // distinct roots) the answer is never ZELExpSignUnknown.
@@ -15,10 +16,11 @@
 // in another kind. This header holds the contract: the types, the functions
 // and what each promises. The definitions are in the headers under
 // ZELExpCascade/detail/, included at its end, one responsibility each:
-// Fallback.h (the chain of kinds and the rule for non-finite input),
-// SemiStatic.h (the first stage, compiled into the cascade's shared library
-// ZELExp::Cascade with the batch comparisons), OrderedDoubles.h,
-// RootEstimate.h, CertifiedRounding.h (ToNearestDouble) and SortKeys.h.
+// FixedWidthExact.h (the fixed-width stage, header-only), Fallback.h (the
+// chain of kinds and the rule for non-finite input), SemiStatic.h (the first
+// stage, compiled into the cascade's shared library ZELExp::Cascade with the
+// batch comparisons), OrderedDoubles.h, RootEstimate.h, CertifiedRounding.h
+// (ToNearestDouble) and SortKeys.h.
 //
 // Costs. Compare and Sign first ask the semi-static stage, one call into the
 // cascade's library: straight-line code without a division or a square root,
@@ -26,11 +28,22 @@
 // division) costs. It decides well-separated operands whose coefficients (and
 // scalar) are zero or lie in [2^-200, 2^200] in magnitude (all of the
 // benchmark's random, separated and circle pairs). CompareBatch runs that
-// stage on blocks, at about half that cost per comparison. Past the first
-// stage: one test in doubles that every operand is finite, then the filtered
-// records on the stack and a call of the module's exported comparison. The
-// interval records are built only when the filter answers unknown, the exact
-// records (which allocate) only when the interval kind answers unknown too.
+// stage on blocks, at about half that cost per comparison.
+//
+// The fixed-width stage takes each coefficient apart into an integer and a
+// power of two, brings the integers of a pair to one balanced scale and
+// decides the module's trees on exact integer signs in __int128 and four-limb
+// products: no allocation, and ties (equal numbers, shared roots) cost no more
+// than any other pair. It runs on what the first stage leaves open, mostly
+// ties and near ties, which no floating-point stage decides. Every pair of
+// records with integer coefficients below 2^53 fits, as do most pairs whose
+// coefficients lie within a few bits of each other's scale, each record taken
+// at its own. A question that does not fit goes to the chain: one test in
+// doubles that every operand is finite, the filtered kind (its records on the
+// stack), and only when the filter answers unknown the exact kind (which
+// allocates). The interval kind is not asked: behind the first two stages it
+// decides too few of the remaining pairs to pay for itself, so that no pair
+// costs much more than asking the exact kind alone.
 //
 // Non-finite input. A NaN or an infinity in any coefficient or scalar gives
 // ZELExpSignUnknown, with kind Kind::Interval, from Compare and Sign, whatever
@@ -59,15 +72,17 @@ struct Quadratic {
     const Quadratic* conjugate = nullptr;
 };
 
-// SemiStatic: the cascade's first stage (Compare and Sign).
-enum class Kind { Dynamic, Interval, Exact, SemiStatic };
+// The stage that decided: the three arithmetic kinds, the semi-static first
+// stage of the comparison of two records, and the fixed-width integer stage
+// behind it.
+enum class Kind { Dynamic, Interval, Exact, SemiStatic, FixedWidth };
 
 struct Decision {
     ZELExpSign_t sign;
     Kind kind;  // the kind that decided
 };
 
-// "dynamic", "interval", "exact" or "semi-static".
+// "dynamic", "interval", "exact", "semi-static" or "fixed-width".
 inline const char* KindName(Kind kind);
 
 // The code the first stage runs: Automatic takes AVX2 and FMA where the
@@ -189,8 +204,10 @@ struct SortKey {
 SortKey MakeSortKey(const Quadratic& q);
 // The same; *kind (when not null) receives the strongest kind that the
 // certification asked: Kind::Dynamic when the filter (or the cascade's first
-// stage) certified every bound (or nothing was asked), Kind::Interval for a record that is not finite (the
-// key has no enclosure), otherwise the kind that decided the last probe.
+// stage) certified every bound (or nothing was asked), Kind::Interval for a
+// record that is not finite (the key has no enclosure), otherwise the
+// costliest stage that decided a probe (fixed-width below the interval kind,
+// below the exact kind).
 SortKey MakeSortKey(const Quadratic& q, Kind* kind);
 
 // The sign of x - y, from the enclosures where they decide it (kind
@@ -229,6 +246,7 @@ void SortKeys(RandomIt first, RandomIt last);
 
 }  // namespace ZELExpCascade
 
+#include <ZELExpCascade/detail/FixedWidthExact.h>
 #include <ZELExpCascade/detail/SemiStatic.h>
 #include <ZELExpCascade/detail/Fallback.h>
 #include <ZELExpCascade/detail/OrderedDoubles.h>

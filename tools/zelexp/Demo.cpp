@@ -7,8 +7,8 @@
 // quadratic in x with integer coefficients, exact as doubles. Its roots, the
 // x-coordinates of the intersection points, are quadratic numbers in the form
 // the library works with. The demo sorts them with the certified cascade
-// (filter, then interval, then exact), counts which kind decided each
-// comparison, converts them with ToDouble and with the correctly rounded
+// (semi-static filter, fixed-width integers, filter, exact), counts which
+// stage decided each comparison, converts them with ToDouble and with the correctly rounded
 // ToNearestDouble, and shows a pair that the naive double comparison orders
 // the wrong way round. A closer look then runs single comparisons in each kind.
 //
@@ -145,17 +145,14 @@ std::int64_t UlpsApart(double x, double y) {
 }
 
 struct KindCounts {
-    long count[4] = {0, 0, 0, 0};  // by Kind
+    long count[5] = {0, 0, 0, 0, 0};  // by Kind
     bool unknown = false;
     void Add(const Decision& d) {
         ++count[static_cast<int>(d.kind)];
         if (d.sign == ZELExpSignUnknown) unknown = true;
     }
-    long Total() const { return count[0] + count[1] + count[2] + count[3]; }
-    double Percent(Kind kind) const {
-        const long total = Total();
-        return total ? 100.0 * count[static_cast<int>(kind)] / total : 0.0;
-    }
+    long Of(Kind kind) const { return count[static_cast<int>(kind)]; }
+    long Total() const { return count[0] + count[1] + count[2] + count[3] + count[4]; }
 };
 
 void PrintScene(std::ostream& out) {
@@ -209,17 +206,18 @@ bool SortAndPrint(std::ostream& out, std::vector<const Crossing*>& order) {
         while (!line.empty() && line.back() == ' ') line.pop_back();
         out << line << '\n';
     }
-    const long* count = sortCounts.count;
-    char buffer[400];
+    const double total = static_cast<double>(sortCounts.Total());
+    const auto share = [total](long n) { return total ? 100 * n / total : 0.0; };
+    const long first = sortCounts.Of(Kind::SemiStatic), fixed = sortCounts.Of(Kind::FixedWidth);
+    const long dynamic = sortCounts.Of(Kind::Dynamic), interval = sortCounts.Of(Kind::Interval);
+    const long exact = sortCounts.Of(Kind::Exact);
+    char buffer[600];
     std::snprintf(buffer, sizeof buffer,
-                  "\n  std::sort made %ld comparisons: %ld decided by semi-static (%.1f%%), %ld by dynamic (%.1f%%),\n"
-                  "  %ld by interval (%.1f%%), %ld by exact (%.1f%%). ToNearestDouble took %.2f exact comparisons\n"
-                  "  per value.\n",
-                  sortCounts.Total(), count[static_cast<int>(Kind::SemiStatic)], sortCounts.Percent(Kind::SemiStatic),
-                  count[static_cast<int>(Kind::Dynamic)], sortCounts.Percent(Kind::Dynamic),
-                  count[static_cast<int>(Kind::Interval)], sortCounts.Percent(Kind::Interval),
-                  count[static_cast<int>(Kind::Exact)], sortCounts.Percent(Kind::Exact),
-                  conversions ? static_cast<double>(probes) / conversions : 0.0);
+                  "\n  std::sort made %ld comparisons: %ld decided by semi-static (%.1f%%), %ld by fixed-width\n"
+                  "  (%.1f%%), %ld by dynamic (%.1f%%), %ld by interval (%.1f%%), %ld by exact (%.1f%%).\n"
+                  "  ToNearestDouble took %.2f exact comparisons per value.\n",
+                  sortCounts.Total(), first, share(first), fixed, share(fixed), dynamic, share(dynamic), interval,
+                  share(interval), exact, share(exact), conversions ? static_cast<double>(probes) / conversions : 0.0);
     out << buffer;
     return ok;
 }
@@ -279,8 +277,9 @@ bool NaiveMistakes(std::ostream& out, const std::vector<const Crossing*>& order)
         << ZELExpCascade::KindName(d.kind) << "; the exact kind alone agrees: " << relation(exact) << "\n"
         << "    nearest:  " << Number(ZELExpCascade::ToNearestDouble(l)) << " " << relation(d.sign) << " "
         << Number(ZELExpCascade::ToNearestDouble(r)) << "\n"
-        << "  The filter decides this pair: it evaluates polynomial determinants with\n"
-           "  an error bound and never takes the cancelling difference b - sqrt(b*b - a*c).\n";
+        << "  The cascade decides this pair from the signs of polynomial determinants in\n"
+           "  the coefficients (exactly, in fixed-width integers, where they fit) and never\n"
+           "  takes the cancelling difference b - sqrt(b*b - a*c).\n";
     return exact == d.sign && d.sign == -naive;
 }
 
@@ -444,8 +443,10 @@ int RunDemo(std::ostream& out) {
            "or a:b:c:upper. The library compares such numbers in three arithmetic\n"
            "kinds: dynamic, a floating-point filter; interval, interval arithmetic;\n"
            "and exact, exact arithmetic. The inexact kinds may answer unknown, never\n"
-           "wrongly. The cascade asks dynamic, then interval, then exact, and keeps\n"
-           "the first certain answer.\n"
+           "wrongly. The cascade compares two numbers first with a semi-static\n"
+           "filter, then decides exactly in fixed-width integers where the\n"
+           "coefficients fit at one scale (integer data always do), then asks\n"
+           "dynamic, then exact, and keeps the first certain answer.\n"
            "\n"
            "1. The scene\n"
            "\n";

@@ -1,7 +1,6 @@
 // The chain that every sign predicate of the cascade ends in: the filtered
-// kind, then the interval kind, then the exact kind, the first certain answer
-// with the kind that gave it; and the rule for non-finite input, here and
-// nowhere else.
+// kind, then the exact kind, the first certain answer with the kind that gave
+// it; and the rule for non-finite input, here and nowhere else.
 //
 // A question (PairQuestion, ScalarQuestion, SignQuestion) holds the operands
 // of one predicate and can be asked in any kind: Finite() tells whether every
@@ -113,21 +112,35 @@ struct SignQuestion {
     }
 };
 
-// Filtered, then interval, then exact. The interval records are built only
-// when the filter answers unknown, the exact records (which allocate) only when
-// the interval kind answers unknown too. For finite input the exact kind always
-// decides.
 // The answer to every question with a non-finite operand.
 constexpr Decision kNonFiniteDecision{ZELExpSignUnknown, Kind::Interval};
 
+// Filtered, then exact; the exact records (which allocate) are built only when
+// the filter answers unknown. For finite input the exact kind always decides.
+// The chain runs behind the fixed-width stage, on what that stage declines:
+// pairs of records at very different scales, where the filter still decides
+// nearly everything that is not degenerate, and degenerate pairs of that
+// kind, where the interval kind decides too few (an eighth on the benchmark's
+// near-degenerate pairs) to pay for itself before the exact kind. Kept out of
+// line, so that the fixed-width stage in front stays small.
 template <class Question>
+#if defined(__GNUC__) || defined(__clang__)
+__attribute__((noinline))
+#endif
 inline Decision Fallback(const Question& question) {
     if (ZELEXP_CASCADE_UNLIKELY(!question.Finite())) return kNonFiniteDecision;
     const ZELExpSign_t d = question.template In<ZELExpDynamic>();
     if (d != ZELExpSignUnknown) return Decision{d, Kind::Dynamic};
-    const ZELExpSign_t i = question.template In<ZELExpInterval>();
-    if (i != ZELExpSignUnknown) return Decision{i, Kind::Interval};
     return Decision{question.template In<Exact>(), Kind::Exact};
+}
+
+// What a pair meets after the first stage: the fixed-width stage (it declines
+// every non-finite question), then the chain. The batch comparisons send the
+// pairs the first stage leaves open here too.
+inline Decision CompareAfterFirstStage(const Quadratic& left, const Quadratic& right) {
+    const ZELExpSign_t f = FixedWidthCompare(left, right);
+    if (f != ZELExpSignUnknown) return Decision{f, Kind::FixedWidth};
+    return Fallback(PairQuestion{left, right});
 }
 
 }  // namespace detail
@@ -140,20 +153,24 @@ inline const char* KindName(Kind kind) {
         case Kind::Interval: return "interval";
         case Kind::Exact: return "exact";
         case Kind::SemiStatic: return "semi-static";
+        case Kind::FixedWidth: return "fixed-width";
     }
     return "?";
 }
 
-// The first stage (SemiStatic.h) in front of the chain.
+// The first stage (SemiStatic.h), then the fixed-width stage on what it leaves
+// open, then the chain.
 inline Decision Compare(const Quadratic& left, const Quadratic& right, InstructionSet set) {
     const int first = detail::SemiStaticCompare(left, right, set);
     if (first != ZELExpSignUnknown) return Decision{static_cast<ZELExpSign_t>(first), Kind::SemiStatic};
-    return detail::Fallback(detail::PairQuestion{left, right});
+    return detail::CompareAfterFirstStage(left, right);
 }
 
 inline Decision Compare(const Quadratic& q, double s) {
     const int first = detail::SemiStaticCompareScalar(q, s);
     if (first != ZELExpSignUnknown) return Decision{static_cast<ZELExpSign_t>(first), Kind::SemiStatic};
+    const ZELExpSign_t f = detail::FixedWidthCompare(q, s);
+    if (f != ZELExpSignUnknown) return Decision{f, Kind::FixedWidth};
     return detail::Fallback(detail::ScalarQuestion{q, s});
 }
 
@@ -161,6 +178,8 @@ inline Decision Compare(const Quadratic& q, double s) {
 inline Decision Sign(const Quadratic& q) {
     const int first = detail::SemiStaticCompareScalar(q, 0.0);
     if (first != ZELExpSignUnknown) return Decision{static_cast<ZELExpSign_t>(first), Kind::SemiStatic};
+    const ZELExpSign_t f = detail::FixedWidthSign(q);
+    if (f != ZELExpSignUnknown) return Decision{f, Kind::FixedWidth};
     return detail::Fallback(detail::SignQuestion{q});
 }
 

@@ -24,6 +24,20 @@
 namespace ZELExpCascade {
 namespace detail {
 
+// The stages by their cost, for reporting the strongest one a key asked:
+// the filter (or the semi-static stage), the fixed-width stage, the interval
+// kind, the exact kind.
+inline int CostRank(Kind kind) {
+    switch (kind) {
+        case Kind::Dynamic: return 0;
+        case Kind::SemiStatic: return 0;
+        case Kind::FixedWidth: return 1;
+        case Kind::Interval: return 2;
+        case Kind::Exact: return 3;
+    }
+    return 3;
+}
+
 // The first half-width. MakeSortKey starts from the estimate e that
 // ToNearestDouble starts from (free of cancellation) and probes lo = e - w and
 // hi = e + w in the filtered kind. With a > 0, P(s) = a*s^2 - 2*b*s + c is
@@ -194,9 +208,7 @@ inline SortKey CertifyKey(const Quadratic& q, Kind* kind) {
     };
     auto askCascade = [&](double s) {
         const Decision d = ZELExpCascade::Compare(q, s);
-        // The first stage is an inexact filter too: it counts as the filter.
-        const Kind k = d.kind == Kind::SemiStatic ? Kind::Dynamic : d.kind;
-        if (static_cast<int>(k) > static_cast<int>(used)) used = k;
+        if (CostRank(d.kind) > CostRank(used)) used = d.kind;
         return take(s, d.sign);
     };
 

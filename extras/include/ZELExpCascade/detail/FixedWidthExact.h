@@ -1,0 +1,503 @@
+#ifndef ZELEXP_CASCADE_DETAIL_FIXED_WIDTH_EXACT_H
+#define ZELEXP_CASCADE_DETAIL_FIXED_WIDTH_EXACT_H
+
+// Exact signs in fixed-width integers, for records whose coefficients fit.
+//
+// Every finite double is m*2^e with an integer m, |m| < 2^53. When the
+// coefficients of a pair, each brought to one exponent per letter, fit in
+// integers of at most kMantissaBits bits, the determinants that the module's
+// trees read are integers times one power of two each, and their signs come
+// from integer arithmetic in __int128 and in products of up to four 64-bit
+// limbs: no allocation, no normalisation, no rounding. The trees below are the
+// module's decision trees, read on those exact signs, so every answer is the
+// one the module's exact kind gives for the same doubles (ties, shared roots
+// and equal numbers included, and for records outside the comparisons'
+// preconditions as well, since the same tree runs on the same true signs).
+//
+// Each function answers -1, 0 or +1, or ZELExpSignUnknown when the record or
+// the pair does not fit (a coefficient that is not finite, or exponents spread
+// too far apart for the bit budget); the caller then asks a general kind.
+//
+// Integer arithmetic only: the answers do not depend on the caller's
+// floating-point rounding mode or flags. A double is taken apart through its
+// bit pattern, never through floating-point operations.
+//
+// Compilers without __int128 (MSVC) get the same functions answering
+// ZELExpSignUnknown for everything: the stage is skipped there.
+
+#include <cstdint>
+#include <cstring>
+
+#include <ZELExpSign.h>
+
+namespace ZELExpCascade {
+namespace detail {
+
+#if defined(__SIZEOF_INT128__)
+
+// The stage's small functions are forced inline: called six and four times
+// per pair, they would otherwise stay calls, which cost more than their work.
+#if defined(__GNUC__) || defined(__clang__)
+#define ZELEXP_FIXED_INLINE inline __attribute__((always_inline))
+#else
+#define ZELEXP_FIXED_INLINE inline
+#endif
+
+__extension__ typedef __int128 FixedInt128;
+__extension__ typedef unsigned __int128 FixedUInt128;
+
+// ---------------------------------------------------------------------------
+// The bit budget.
+//
+// Every scaled coefficient X of a pair satisfies |X| < 2^w, w = kMantissaBits.
+// The determinants of two records (q1 = (A1, B1, C1), q2 = (A2, B2, C2)):
+//   J = A1*B2 - A2*B1              |J| < 2*2^(2w)  = 2^(2w+1)
+//   L = A1*C2 - A2*C1              |L| < 2^(2w+1)
+//   N = B1*C2 - B2*C1              |N| < 2^(2w+1)
+//   K = (A1*C2 + A2*C1) - 2*B1*B2  |K| < 4*2^(2w)  = 2^(2w+2)
+//   M = (2*B1)*J - A1*L            |2*B1*J| < 2^(3w+2), |A1*L| < 2^(3w+1)
+//   R = (4*J)*N - L*L              |4*J*N| < 2^(4w+4), L*L < 2^(4w+2)
+// With w = 62: J, L, N < 2^125 and K < 2^126 fit a signed __int128 (below
+// 2^127); 2*B1 < 2^63 and 4*J < 2^127 fit as factors; the products of M and
+// R, below 2^188 and 2^252, are formed as magnitudes of four 64-bit limbs and
+// compared there, so that neither difference is ever formed.
+//
+// A quadratic number q = (A, B, C) against a scalar S. Here the letters get
+// budgets of their own, since s^2 alone spans twice the bits of s: A and S
+// below 2^w, B below 2^(2w), C below 2^(3w):
+//   V = A*S - B                    |A*S| < 2^(2w), |V| < 2^(2w+1)
+//   P = (A*S - 2*B)*S + C          |A*S - 2*B| < 2^(2w) + 2^(2w+1) < 2^(2w+2),
+//                                  |(A*S - 2*B)*S| < 2^(3w+2), |C| < 2^(3w)
+// With w = 62, V and A*S - 2*B (below 2^126) fit __int128, B is held in one
+// (below 2^124), and (A*S - 2*B)*S (below 2^188) is a four-limb magnitude
+// compared with C's four limbs (below 2^186).
+constexpr int kMantissaBits = 62;
+constexpr int kScalarBBits = 2 * kMantissaBits;
+constexpr int kScalarCBits = 3 * kMantissaBits;
+
+// Stand-in exponent bounds for a letter whose values are all zero: any
+// exponent serves, and the bounds below keep every sum of a few of them far
+// from overflowing an int (real exponents lie within [-1074, 1023]).
+constexpr int kFreeLow = -(1 << 20);
+constexpr int kFreeHigh = 1 << 20;
+
+// A finite double as m*2^low with m odd (or m = 0), and top = low + (the bit
+// length of |m|), so that 2^(top-1) <= |m|*2^low < 2^top.
+struct FixedDouble {
+    std::int64_t m;
+    int low;
+    int top;
+};
+
+// Splits a double by its bit pattern; returns 1, or 0 for an infinity or NaN
+// (an int, so that several results combine with & and no branch). Written
+// without branches (the pair's six values take the same path whatever they
+// are): a subnormal has the field 0 and no hidden bit, and its exponent is
+// that of the smallest normal; zero gets m = 0 (its exponents are unused).
+ZELEXP_FIXED_INLINE int SplitDouble(double v, FixedDouble* out) {
+    std::uint64_t bits;
+    std::memcpy(&bits, &v, sizeof bits);
+    const int field = static_cast<int>((bits >> 52) & 0x7FF);
+    const std::uint64_t normal = field != 0;
+    std::uint64_t magnitude = (bits & ((std::uint64_t{1} << 52) - 1)) | (normal << 52);
+    const int zeros = __builtin_ctzll(magnitude | (std::uint64_t{1} << 63));
+    magnitude >>= zeros;
+    const int low = field - 1075 + static_cast<int>(1 - normal) + zeros;
+    const int length = 64 - __builtin_clzll(magnitude | 1);
+    const std::int64_t negative = static_cast<std::int64_t>(bits >> 63);
+    const std::int64_t m = (static_cast<std::int64_t>(magnitude) ^ -negative) + negative;
+    *out = FixedDouble{m, low, low + length};
+    return field != 0x7FF ? 1 : 0;
+}
+
+// The exponents E that one letter may be brought to: E <= every low (so that
+// each value is an integer times 2^E) and E >= every top - bits (so that each
+// integer stays below 2^bits, the letter's budget). A zero value admits every
+// exponent, so a letter without a non-zero value is free.
+struct ExponentRange {
+    int lo = kFreeLow;
+    int hi = kFreeHigh;
+
+    ZELEXP_FIXED_INLINE void Admit(const FixedDouble& d, int bits = kMantissaBits) {
+        const int valueLo = d.m != 0 ? d.top - bits : kFreeLow;
+        const int valueHi = d.m != 0 ? d.low : kFreeHigh;
+        lo = valueLo > lo ? valueLo : lo;
+        hi = valueHi < hi ? valueHi : hi;
+    }
+};
+
+ZELEXP_FIXED_INLINE int FloorHalf(int v) { return v >= 0 ? v / 2 : -((1 - v) / 2); }
+ZELEXP_FIXED_INLINE int CeilHalf(int v) { return -FloorHalf(-v); }
+
+// m*2^(low - exponent), an integer below 2^w in magnitude when exponent lies
+// in the letter's range (the shift is then between 0 and w - 1). For m = 0
+// the shift is meaningless and masked into range: the product is 0.
+ZELEXP_FIXED_INLINE std::int64_t ScaledMantissa(const FixedDouble& d, int exponent) {
+    return d.m * (std::int64_t{1} << ((d.low - exponent) & 63));
+}
+
+ZELEXP_FIXED_INLINE int SignOfInt(FixedInt128 v) { return (v > 0) - (v < 0); }
+
+// ---------------------------------------------------------------------------
+// Wide products, as a sign and a magnitude of two 128-bit halves.
+
+struct WideProduct {
+    int sign;
+    FixedUInt128 high;  // bits 128 to 255
+    FixedUInt128 low;   // bits 0 to 127
+};
+
+ZELEXP_FIXED_INLINE FixedUInt128 MagnitudeOf(FixedInt128 v) {
+    const FixedUInt128 mask = static_cast<FixedUInt128>(v >> 127);  // all ones for v < 0
+    return (static_cast<FixedUInt128>(v) ^ mask) - mask;
+}
+
+// x*y for |x|, |y| < 2^127: the magnitude as x1*y1*2^128 + (x1*y0 + x0*y1)*2^64
+// + x0*y0 on 64-bit halves, with the carries of the middle column.
+ZELEXP_FIXED_INLINE WideProduct WideMultiply(FixedInt128 x, FixedInt128 y) {
+    const FixedUInt128 u = MagnitudeOf(x), v = MagnitudeOf(y);
+    const std::uint64_t u0 = static_cast<std::uint64_t>(u), u1 = static_cast<std::uint64_t>(u >> 64);
+    const std::uint64_t v0 = static_cast<std::uint64_t>(v), v1 = static_cast<std::uint64_t>(v >> 64);
+    const FixedUInt128 p00 = static_cast<FixedUInt128>(u0) * v0;
+    const FixedUInt128 p01 = static_cast<FixedUInt128>(u0) * v1;
+    const FixedUInt128 p10 = static_cast<FixedUInt128>(u1) * v0;
+    const FixedUInt128 p11 = static_cast<FixedUInt128>(u1) * v1;
+    // The middle column: (p00 >> 64) + low(p01) + low(p10) < 3*2^64.
+    const FixedUInt128 middle = (p00 >> 64) + static_cast<std::uint64_t>(p01) + static_cast<std::uint64_t>(p10);
+    WideProduct p;
+    p.sign = SignOfInt(x) * SignOfInt(y);
+    p.low = (middle << 64) | static_cast<std::uint64_t>(p00);
+    // The upper half: p11 + high(p01) + high(p10) + carry of the middle, below 2^128.
+    p.high = p11 + (p01 >> 64) + (p10 >> 64) + (middle >> 64);
+    return p;
+}
+
+// x*y for a 64-bit x and |y| < 2^127: two products of halves, x*y1*2^64 + x*y0.
+ZELEXP_FIXED_INLINE WideProduct WideMultiply(std::int64_t x, FixedInt128 y) {
+    const std::uint64_t u = static_cast<std::uint64_t>(x < 0 ? -static_cast<FixedInt128>(x) : x);
+    const FixedUInt128 v = MagnitudeOf(y);
+    const FixedUInt128 p0 = static_cast<FixedUInt128>(u) * static_cast<std::uint64_t>(v);
+    const FixedUInt128 p1 = static_cast<FixedUInt128>(u) * static_cast<std::uint64_t>(v >> 64);
+    const FixedUInt128 middle = (p0 >> 64) + static_cast<std::uint64_t>(p1);  // below 2^65
+    WideProduct p;
+    p.sign = ((x > 0) - (x < 0)) * SignOfInt(y);
+    p.low = (middle << 64) | static_cast<std::uint64_t>(p0);
+    p.high = (p1 >> 64) + (middle >> 64);
+    return p;
+}
+
+// x*x for |x| < 2^127: three products of halves, the middle one doubled.
+ZELEXP_FIXED_INLINE WideProduct WideSquare(FixedInt128 x) {
+    const FixedUInt128 u = MagnitudeOf(x);
+    const std::uint64_t u0 = static_cast<std::uint64_t>(u), u1 = static_cast<std::uint64_t>(u >> 64);
+    const FixedUInt128 p00 = static_cast<FixedUInt128>(u0) * u0;
+    const FixedUInt128 p01 = static_cast<FixedUInt128>(u0) * u1;
+    const FixedUInt128 p11 = static_cast<FixedUInt128>(u1) * u1;
+    // The middle column: (p00 >> 64) + 2*low(p01) < 3*2^64.
+    const FixedUInt128 middle = (p00 >> 64) + 2 * static_cast<FixedUInt128>(static_cast<std::uint64_t>(p01));
+    WideProduct p;
+    p.sign = x != 0;
+    p.low = (middle << 64) | static_cast<std::uint64_t>(p00);
+    p.high = p11 + 2 * (p01 >> 64) + (middle >> 64);
+    return p;
+}
+
+// The sign of |p| - |q|, high halves first.
+ZELEXP_FIXED_INLINE int CompareMagnitudes(const WideProduct& p, const WideProduct& q) {
+    const int high = (p.high > q.high) - (p.high < q.high);
+    const int low = (p.low > q.low) - (p.low < q.low);
+    return high != 0 ? high : low;
+}
+
+// The sign of p - q. With different signs the difference has the sign of
+// p.sign - q.sign; with one sign s it is s times the order of the magnitudes.
+ZELEXP_FIXED_INLINE int SignOfDifference(const WideProduct& p, const WideProduct& q) {
+    const int apart = (p.sign > q.sign) - (p.sign < q.sign);
+    return p.sign != q.sign ? apart : p.sign * CompareMagnitudes(p, q);
+}
+
+// ---------------------------------------------------------------------------
+// Two records at one balanced scale.
+//
+// Per letter x in {a, b, c} one exponent E_x with 2*E_b = E_a + E_c; then
+// a_i = A_i*2^E_a, b_i = B_i*2^E_b, c_i = C_i*2^E_c and every term of each
+// determinant carries the same power of two:
+//   J: 2^(E_a+E_b)   K, L: 2^(E_a+E_c) = 2^(2*E_b)   N: 2^(E_b+E_c)
+//   M: 2^(E_a+2*E_b) (2*b1*J and a1*L)                R: 2^(2*E_a+2*E_c)
+// so each has the sign of the same expression in the integers A, B, C.
+//
+// The fit test. The second record is first taken at the first one's scale
+// (below). Then each E_x must lie in its letter's range [lo_x, hi_x]. Such
+// exponents exist exactly when some E_b in [lo_b, hi_b] has 2*E_b in
+// [lo_a + lo_c, hi_a + hi_c]; the largest such E_b is taken, and 2*E_b is
+// split into E_a (as large as lo_c allows, at most hi_a) and E_c = 2*E_b - E_a,
+// which then lies in [lo_c, hi_c].
+struct FixedPair {
+    std::int64_t a1, b1, c1, a2, b2, c2;
+};
+
+// Every determinant is a sum of terms of one degree in each record (J, K, L,
+// N of degree one in each, M of degree two in q1 and one in q2, R of degree
+// two in each), so multiplying all coefficients of one record by 2^k
+// multiplies each determinant by a power of two and keeps its sign; it keeps
+// the record's number too (the roots of a polynomial and of its multiples
+// are the same). So each record may be taken at its own scale before the
+// letters are brought to common exponents: pairs of records of one shape at
+// different scales (proportional records, scaled copies) fit as well as
+// records of one scale.
+//
+// The top of a record: the largest top of its non-zero coefficients (a zero
+// one counts as kFreeLow).
+ZELEXP_FIXED_INLINE int TopOf(const FixedDouble& a, const FixedDouble& b, const FixedDouble& c) {
+    const int ta = a.m != 0 ? a.top : kFreeLow, tb = b.m != 0 ? b.top : kFreeLow, tc = c.m != 0 ? c.top : kFreeLow;
+    const int tab = ta > tb ? ta : tb;
+    return tab > tc ? tab : tc;
+}
+
+// The record times 2^shift: its coefficients' exponents moved. A record of
+// zeros has the top kFreeLow; its shift is then large, but its values stay 0
+// and their exponents unused.
+ZELEXP_FIXED_INLINE void ShiftRecord(FixedDouble* a, FixedDouble* b, FixedDouble* c, int shift) {
+    a->low += shift, a->top += shift;
+    b->low += shift, b->top += shift;
+    c->low += shift, c->top += shift;
+}
+
+// How a pair went: a coefficient is not finite, the coefficients do not fit,
+// or they fit and the scaled integers are written.
+enum class PairFit { kNotFinite, kTooWide, kFits };
+
+ZELEXP_FIXED_INLINE PairFit ScalePair(double a1, double b1, double c1, double a2, double b2, double c2, FixedPair* out) {
+    FixedDouble da1{}, db1{}, dc1{}, da2{}, db2{}, dc2{};
+    const bool finite = (SplitDouble(a1, &da1) & SplitDouble(b1, &db1) & SplitDouble(c1, &dc1) &
+                         SplitDouble(a2, &da2) & SplitDouble(b2, &db2) & SplitDouble(c2, &dc2)) != 0;
+    // Each record at its own scale: the second one's exponents moved so that
+    // its largest coefficient lies where the first one's does.
+    const int shift = TopOf(da1, db1, dc1) - TopOf(da2, db2, dc2);
+    ShiftRecord(&da2, &db2, &dc2, shift);
+    ExponentRange ra, rb, rc;
+    ra.Admit(da1), ra.Admit(da2);
+    rb.Admit(db1), rb.Admit(db2);
+    rc.Admit(dc1), rc.Admit(dc2);
+    int eb = FloorHalf(ra.hi + rc.hi);
+    eb = rb.hi < eb ? rb.hi : eb;
+    int ea = 2 * eb - rc.lo;
+    ea = ra.hi < ea ? ra.hi : ea;
+    const int ec = 2 * eb - ea;
+    const bool fits = (ra.lo <= ra.hi) & (rb.lo <= rb.hi) & (rc.lo <= rc.hi) & (eb >= rb.lo) &
+                      (2 * eb >= ra.lo + rc.lo);
+    if (!(finite & fits)) return finite ? PairFit::kTooWide : PairFit::kNotFinite;
+    *out = FixedPair{ScaledMantissa(da1, ea), ScaledMantissa(db1, eb), ScaledMantissa(dc1, ec),
+                     ScaledMantissa(da2, ea), ScaledMantissa(db2, eb), ScaledMantissa(dc2, ec)};
+    return PairFit::kFits;
+}
+
+// The determinants in integers (see the bit budget above).
+ZELEXP_FIXED_INLINE FixedInt128 Int128Of(std::int64_t v) { return static_cast<FixedInt128>(v); }
+
+// ---------------------------------------------------------------------------
+// The trees on exact signs: the exits and their meaning are the module's.
+//
+// All six signs are formed first, without branches, and the tree's exits are
+// then selected from them: on fresh data the module's lazy order would pay a
+// mispredicted branch at nearly every level, which costs more than the few
+// products it saves.
+struct PairSigns {
+    int j, k, l, m, n, r;
+};
+
+ZELEXP_FIXED_INLINE PairSigns SignsOf(const FixedPair& p) {
+    const FixedInt128 a1c2 = Int128Of(p.a1) * p.c2, a2c1 = Int128Of(p.a2) * p.c1;
+    const FixedInt128 j = Int128Of(p.a1) * p.b2 - Int128Of(p.a2) * p.b1;
+    const FixedInt128 l = a1c2 - a2c1;
+    const FixedInt128 n = Int128Of(p.b1) * p.c2 - Int128Of(p.b2) * p.c1;
+    const FixedInt128 k = (a1c2 + a2c1) - 2 * (Int128Of(p.b1) * p.b2);
+    // M = (2*B1)*J - A1*L and R = (4*J)*N - L*L, as differences of wide products.
+    const int m = SignOfDifference(WideMultiply(2 * p.b1, j), WideMultiply(p.a1, l));
+    const int r = SignOfDifference(WideMultiply(4 * j, n), WideSquare(l));
+    return PairSigns{SignOfInt(j), SignOfInt(k), SignOfInt(l), m, SignOfInt(n), r};
+}
+
+// Two lower roots (tau = +1) or two upper roots (tau = -1).
+ZELEXP_FIXED_INLINE int FixedSameRoots(const PairSigns& s, int tau) {
+    const int sigma = s.j;
+    int answer = s.n == -sigma ? sigma : -sigma * s.r;  // J*N < 0 forces R < 0; R = 0: a shared root
+    answer = s.m != tau * sigma ? -sigma : answer;      // one interval reaches past the other
+    answer = s.k >= 0 ? -sigma : answer;                // vertices far apart
+    return s.j == 0 ? -tau * s.l : answer;              // equal vertices: the wider pair of roots
+}
+
+// x1 = w1 - h1 (lower) against x2 = w2 + h2 (upper).
+ZELEXP_FIXED_INLINE int FixedLowerWithUpper(const PairSigns& s) {
+    int answer = s.n > 0 ? 1 : -s.r;     // J*N < 0: disjoint; R = 0: the lower root of q1 is the upper root of q2
+    answer = s.k <= 0 ? -1 : answer;     // vertices close: the intervals overlap
+    return s.j >= 0 ? -1 : answer;       // w1 <= w2
+}
+
+// x1 = w1 + h1 (upper) against x2 = w2 - h2 (lower).
+ZELEXP_FIXED_INLINE int FixedUpperWithLower(const PairSigns& s) {
+    int answer = s.n < 0 ? -1 : s.r;     // J*N < 0: disjoint; R = 0: the upper root of q1 is the lower root of q2
+    answer = s.k <= 0 ? 1 : answer;      // vertices close: the intervals overlap
+    return s.j <= 0 ? 1 : answer;        // w1 >= w2
+}
+
+// The sign of left - right for records with fields a, b, c, lowerRoot and
+// conjugate (an address compared, never followed), or ZELExpSignUnknown when
+// a coefficient is not finite or the pair does not fit. A left record linked
+// to the right one answers from the flags, as in the module, whatever the
+// finite coefficients.
+template <class Record>
+inline ZELExpSign_t FixedWidthCompare(const Record& left, const Record& right) {
+    FixedPair p;
+    const PairFit fit = ScalePair(left.a, left.b, left.c, right.a, right.b, right.c, &p);
+    if (left.conjugate == &right) {
+        if (fit == PairFit::kNotFinite) return ZELExpSignUnknown;
+        if (left.lowerRoot == right.lowerRoot) return ZELExpSignZero;
+        return left.lowerRoot ? ZELExpSignNegative : ZELExpSignPositive;
+    }
+    if (fit != PairFit::kFits) return ZELExpSignUnknown;
+    const PairSigns s = SignsOf(p);
+    const int same = FixedSameRoots(s, left.lowerRoot ? 1 : -1);
+    const int opposite = left.lowerRoot ? FixedLowerWithUpper(s) : FixedUpperWithLower(s);
+    return static_cast<ZELExpSign_t>(left.lowerRoot == right.lowerRoot ? same : opposite);
+}
+
+// ---------------------------------------------------------------------------
+// One record against a scalar.
+//
+// Exponents E_a, E_s with E_b = E_a + E_s and E_c = E_a + 2*E_s: then V(s) =
+// a*s - b carries 2^(E_a+E_s) in both terms and P(s) = (a*s - 2*b)*s + c
+// carries 2^(E_a+2*E_s) in all three. Each of the four exponents must lie in
+// its value's range, which for a fixed E_s bounds E_a by
+//   max(lo_a, lo_b - E_s, lo_c - 2*E_s) <= E_a <= min(hi_a, hi_b - E_s, hi_c - 2*E_s).
+// For integer E_s the bounds are integers, so an E_a exists exactly when each
+// lower bound is at most each upper bound; the nine pairs give bounds on E_s,
+// (k_up - k_low)*E_s <= hi_up - lo_low with slopes k in {0, 1, 2}. The
+// largest E_s that meets them all is taken, and the largest E_a for it.
+struct FixedScalar {
+    std::int64_t a, s;
+    FixedInt128 b;
+    WideProduct c;  // C as a sign and a magnitude
+};
+
+// m*2^(low - exponent) in __int128, for B (below 2^124).
+inline FixedInt128 ScaledWide(const FixedDouble& d, int exponent) {
+    if (d.m == 0) return 0;
+    const FixedUInt128 magnitude = static_cast<FixedUInt128>(d.m < 0 ? -d.m : d.m) << (d.low - exponent);
+    return d.m < 0 ? -static_cast<FixedInt128>(magnitude) : static_cast<FixedInt128>(magnitude);
+}
+
+// m*2^(low - exponent) as a wide magnitude, for C (below 2^186).
+inline WideProduct ScaledLimbs(const FixedDouble& d, int exponent) {
+    WideProduct w{(d.m > 0) - (d.m < 0), 0, 0};
+    if (d.m == 0) return w;
+    const FixedUInt128 magnitude = static_cast<std::uint64_t>(d.m < 0 ? -d.m : d.m);
+    const int shift = d.low - exponent;
+    if (shift >= 128) {
+        w.high = magnitude << (shift - 128);
+    } else {
+        w.low = magnitude << shift;
+        // The bits shifted past 128: |m| < 2^53, so they fit the high half.
+        if (shift > 64) w.high = magnitude >> (128 - shift);
+    }
+    return w;
+}
+
+inline bool ScaleScalar(double a, double b, double c, double s, FixedScalar* out) {
+    FixedDouble da{}, db{}, dc{}, ds{};
+    if (!(SplitDouble(a, &da) & SplitDouble(b, &db) & SplitDouble(c, &dc) & SplitDouble(s, &ds))) return false;
+    ExponentRange ra, rb, rc, rs;
+    ra.Admit(da), rb.Admit(db, kScalarBBits), rc.Admit(dc, kScalarCBits), rs.Admit(ds);
+    // The bounds on E_a: offsets and slopes in E_s.
+    const int lowOffset[3] = {ra.lo, rb.lo, rc.lo};
+    const int highOffset[3] = {ra.hi, rb.hi, rc.hi};
+    const int slope[3] = {0, 1, 2};
+    int sLo = rs.lo, sHi = rs.hi;
+    for (int lower = 0; lower < 3; ++lower) {
+        for (int upper = 0; upper < 3; ++upper) {
+            // lowOffset[lower] - slope[lower]*E_s <= highOffset[upper] - slope[upper]*E_s
+            const int k = slope[upper] - slope[lower];
+            const int room = highOffset[upper] - lowOffset[lower];
+            if (k == 0) {
+                if (room < 0) return false;
+            } else if (k > 0) {
+                const int bound = k == 1 ? room : FloorHalf(room);
+                if (bound < sHi) sHi = bound;
+            } else {
+                const int bound = k == -1 ? -room : CeilHalf(-room);
+                if (bound > sLo) sLo = bound;
+            }
+        }
+    }
+    if (sLo > sHi) return false;
+    const int es = sHi;
+    int ea = ra.hi;
+    if (rb.hi - es < ea) ea = rb.hi - es;
+    if (rc.hi - 2 * es < ea) ea = rc.hi - 2 * es;
+    *out = FixedScalar{ScaledMantissa(da, ea), ScaledMantissa(ds, es), ScaledWide(db, ea + es),
+                       ScaledLimbs(dc, ea + 2 * es)};
+    return true;
+}
+
+// sign(P(s)) = sign((A*S - 2*B)*S + C), as (A*S - 2*B)*S against -C.
+inline int SignOfPolynomialValue(const FixedScalar& f) {
+    const FixedInt128 linear = Int128Of(f.a) * f.s - 2 * f.b;
+    WideProduct minusC = f.c;
+    minusC.sign = -minusC.sign;
+    return SignOfDifference(WideMultiply(linear, Int128Of(f.s)), minusC);
+}
+
+// The module's scalar comparison on exact signs: the side of the vertex,
+// V(s) = A*S - B, and where needed the sign of P(s).
+template <class Record>
+inline ZELExpSign_t FixedWidthCompare(const Record& q, double s) {
+    FixedScalar f;
+    if (!ScaleScalar(q.a, q.b, q.c, s, &f)) return ZELExpSignUnknown;
+    const int v = SignOfInt(Int128Of(f.a) * f.s - f.b);
+    int answer;
+    if (v > 0) answer = q.lowerRoot ? -1 : -SignOfPolynomialValue(f);  // s above the vertex
+    else if (v < 0) answer = q.lowerRoot ? SignOfPolynomialValue(f) : 1;  // s below the vertex
+    else answer = q.lowerRoot ? -1 : 1;  // s is the vertex, strictly between the roots
+    return static_cast<ZELExpSign_t>(answer);
+}
+
+// The sign of q: the comparison with 0, where V(0) = -b and P(0) = c, so the
+// signs of b and c decide it for every finite record.
+template <class Record>
+inline ZELExpSign_t FixedWidthSign(const Record& q) {
+    FixedDouble a{}, b{}, c{};
+    if (!(SplitDouble(q.a, &a) & SplitDouble(q.b, &b) & SplitDouble(q.c, &c))) return ZELExpSignUnknown;
+    const int v = (b.m < 0) - (b.m > 0);
+    const int p = (c.m > 0) - (c.m < 0);
+    int answer;
+    if (v > 0) answer = q.lowerRoot ? -1 : -p;
+    else if (v < 0) answer = q.lowerRoot ? p : 1;
+    else answer = q.lowerRoot ? -1 : 1;
+    return static_cast<ZELExpSign_t>(answer);
+}
+
+#undef ZELEXP_FIXED_INLINE
+
+#else  // no __int128: the stage is skipped
+
+template <class Record>
+inline ZELExpSign_t FixedWidthCompare(const Record&, const Record&) {
+    return ZELExpSignUnknown;
+}
+
+template <class Record>
+inline ZELExpSign_t FixedWidthCompare(const Record&, double) {
+    return ZELExpSignUnknown;
+}
+
+template <class Record>
+inline ZELExpSign_t FixedWidthSign(const Record&) {
+    return ZELExpSignUnknown;
+}
+
+#endif
+
+}  // namespace detail
+}  // namespace ZELExpCascade
+
+#endif
