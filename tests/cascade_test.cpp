@@ -5,8 +5,9 @@
 //   - within the preconditions the answer is the true sign, computed by the
 //     GMP oracle, and never unknown;
 //   - for every finite record, in the preconditions or not, the answer is the
-//     exact kind's, and the kind reported is the first of dynamic, interval,
-//     exact whose own answer is certain;
+//     exact kind's, and the kind reported is the first of the semi-static
+//     first stage (pairs only), dynamic, interval, exact whose own answer is
+//     certain; pairs on both instruction-set paths of the first stage;
 //   - NaN and infinities give unknown from the interval kind, without throwing;
 //   - well-separated pairs are decided by the filter;
 //   - conjugate links pass through as the module defines them.
@@ -66,8 +67,20 @@ std::uint64_t BitsOf(double v) {
 
 bool SameDouble(double x, double y) { return BitsOf(x) == BitsOf(y) || (std::isnan(x) && std::isnan(y)); }
 
+// The instruction sets the first stage is checked on: both paths, in one
+// binary (Avx2Fma runs the generic code on a processor without it).
+const ZELExpCascade::InstructionSet kInstructionSets[] = {ZELExpCascade::InstructionSet::Generic,
+                                                          ZELExpCascade::InstructionSet::Avx2Fma};
+
+const char* SetName(ZELExpCascade::InstructionSet set) {
+    return set == ZELExpCascade::InstructionSet::Generic ? "generic" : "avx2-fma";
+}
+
+constexpr int kKinds = 4;
+
 // The kind that must decide: the first whose own answer is certain.
-Kind FirstDecidingKind(int dynamic, int interval) {
+Kind FirstDecidingKind(int firstStage, int dynamic, int interval) {
+    if (firstStage != ZELExpSignUnknown) return Kind::SemiStatic;
     if (dynamic != ZELExpSignUnknown) return Kind::Dynamic;
     if (interval != ZELExpSignUnknown) return Kind::Interval;
     return Kind::Exact;
@@ -82,7 +95,7 @@ public:
 
     std::uint64_t Total(std::size_t family) const {
         const auto& c = counts_[family];
-        return c[0] + c[1] + c[2];
+        return c[0] + c[1] + c[2] + c[3];
     }
     double Share(std::size_t family, Kind kind) const {
         const std::uint64_t total = Total(family);
@@ -90,28 +103,28 @@ public:
     }
 
     void Report(const std::string& title, std::ostream& out) const {
-        out << title << ": share of comparisons decided by dynamic / interval / exact\n";
-        std::uint64_t all[3] = {0, 0, 0};
+        out << title << ": share of comparisons decided by semi-static / dynamic / interval / exact\n";
+        std::uint64_t all[kKinds] = {0, 0, 0, 0};
         for (std::size_t f = 0; f < names_.size(); ++f) {
             if (Total(f) == 0) continue;
             char line[200];
-            std::snprintf(line, sizeof line, "  %-28s %8llu  %6.2f%% %6.2f%% %6.2f%%\n", names_[f].c_str(),
-                          static_cast<unsigned long long>(Total(f)), 100 * Share(f, Kind::Dynamic),
-                          100 * Share(f, Kind::Interval), 100 * Share(f, Kind::Exact));
+            std::snprintf(line, sizeof line, "  %-28s %8llu  %6.2f%% %6.2f%% %6.2f%% %6.2f%%\n", names_[f].c_str(),
+                          static_cast<unsigned long long>(Total(f)), 100 * Share(f, Kind::SemiStatic),
+                          100 * Share(f, Kind::Dynamic), 100 * Share(f, Kind::Interval), 100 * Share(f, Kind::Exact));
             out << line;
-            for (int k = 0; k < 3; ++k) all[k] += counts_[f][k];
+            for (int k = 0; k < kKinds; ++k) all[k] += counts_[f][k];
         }
-        const double total = static_cast<double>(all[0] + all[1] + all[2]);
+        const double total = static_cast<double>(all[0] + all[1] + all[2] + all[3]);
+        auto share = [&](Kind kind) { return total ? 100 * all[static_cast<int>(kind)] / total : 0.0; };
         char line[200];
-        std::snprintf(line, sizeof line, "  %-28s %8.0f  %6.2f%% %6.2f%% %6.2f%%\n", "all", total,
-                      total ? 100 * all[0] / total : 0.0, total ? 100 * all[1] / total : 0.0,
-                      total ? 100 * all[2] / total : 0.0);
+        std::snprintf(line, sizeof line, "  %-28s %8.0f  %6.2f%% %6.2f%% %6.2f%% %6.2f%%\n", "all", total,
+                      share(Kind::SemiStatic), share(Kind::Dynamic), share(Kind::Interval), share(Kind::Exact));
         out << line;
     }
 
 private:
     std::vector<std::string> names_;
-    std::vector<std::array<std::uint64_t, 3>> counts_;
+    std::vector<std::array<std::uint64_t, kKinds>> counts_;
 };
 
 // ---------------------------------------------------------------------------
@@ -129,10 +142,13 @@ int ScalarIn(const QuadraticInput& q, double s) {
 
 // Checks one decision: never unknown for finite input, the true sign within
 // the preconditions, the exact kind's answer otherwise, decided by the first
-// kind that is certain. `truth` is the oracle's sign, or 2 when there is none.
-void CheckDecision(const Decision& d, int dynamic, int interval, bool finite, int exact, int truth,
+// kind that is certain. `truth` is the oracle's sign, or 2 when there is none;
+// `firstStage` the first stage's own answer (unknown where it has none).
+void CheckDecision(const Decision& d, int firstStage, int dynamic, int interval, bool finite, int exact, int truth,
                    const std::string& input, FailureLog& log) {
     if (!finite) {
+        if (firstStage != ZELExpSignUnknown)
+            log.Fail(input + "non-finite input decided by the first stage: " + SignText(firstStage));
         if (dynamic == ZELExpSignUnknown && interval == ZELExpSignUnknown &&
             (d.sign != ZELExpSignUnknown || d.kind != Kind::Interval))
             log.Fail(input + "non-finite input: expected unknown by interval, got " + DecisionText(d));
@@ -157,7 +173,7 @@ void CheckDecision(const Decision& d, int dynamic, int interval, bool finite, in
         log.Fail(input + "differs from the exact kind's " + SignText(exact) + ": " + DecisionText(d));
         return;
     }
-    const Kind expected = FirstDecidingKind(dynamic, interval);
+    const Kind expected = FirstDecidingKind(firstStage, dynamic, interval);
     if (d.kind != expected)
         log.Fail(input + "decided by " + KindText(d.kind) + ", expected " + KindText(expected) + " (dynamic " +
                  SignText(dynamic) + ", interval " + SignText(interval) + ")");
@@ -165,9 +181,6 @@ void CheckDecision(const Decision& d, int dynamic, int interval, bool finite, in
 
 void CheckPair(const QuadraticPairCase& c, KindTally& tally, FailureLog& log) {
     const Quadratic left = FromInput(c.left), right = FromInput(c.right);
-    const Decision d = ZELExpCascade::Compare(left, right);
-    const std::string input =
-        "zelexp compare " + Describe(c.left) + " " + Describe(c.right) + "  [" + Name(c.family) + "]: ";
     const bool finite = IsFinite(c.left) && IsFinite(c.right);
     const int dynamic = PairIn<ZELExpDynamic>(c.left, c.right);
     const int interval = PairIn<ZELExpInterval>(c.left, c.right);
@@ -175,8 +188,14 @@ void CheckPair(const QuadraticPairCase& c, KindTally& tally, FailureLog& log) {
     int truth = 2;
     if (finite && oracle::SatisfiesPreconditions(c.left) && oracle::SatisfiesPreconditions(c.right))
         truth = oracle::SignOfQuadraticDifference(c.left, c.right);
-    CheckDecision(d, dynamic, interval, finite, exact, truth, input, log);
-    tally.Count(static_cast<std::size_t>(c.family), d.kind);
+    for (const ZELExpCascade::InstructionSet set : kInstructionSets) {
+        const Decision d = ZELExpCascade::Compare(left, right, set);
+        const int firstStage = ZELExpCascade::detail::SemiStaticCompare(left, right, set);
+        const std::string input = "zelexp compare " + Describe(c.left) + " " + Describe(c.right) + "  [" +
+                                  Name(c.family) + ", " + SetName(set) + "]: ";
+        CheckDecision(d, firstStage, dynamic, interval, finite, exact, truth, input, log);
+        if (set == ZELExpCascade::InstructionSet::Generic) tally.Count(static_cast<std::size_t>(c.family), d.kind);
+    }
 }
 
 void CheckScalar(const QuadraticScalarCase& c, KindTally& compareTally, KindTally& signTally, FailureLog& log) {
@@ -193,7 +212,7 @@ void CheckScalar(const QuadraticScalarCase& c, KindTally& compareTally, KindTall
         const int interval = ScalarIn<ZELExpInterval>(c.q, c.scalar);
         const int exact = finite ? ScalarIn<Exact>(c.q, c.scalar) : ZELExpSignUnknown;
         const int truth = finite && pre ? oracle::SignOfQuadraticMinusScalar(c.q, c.scalar) : 2;
-        CheckDecision(d, dynamic, interval, finite, exact, truth, input, log);
+        CheckDecision(d, ZELExpSignUnknown, dynamic, interval, finite, exact, truth, input, log);
         compareTally.Count(family, d.kind);
     }
     {
@@ -203,7 +222,7 @@ void CheckScalar(const QuadraticScalarCase& c, KindTally& compareTally, KindTall
         const int interval = SignOf(MakeQuadratic<ZELExpInterval>(c.q));
         const int exact = finiteQ ? static_cast<int>(SignOf(MakeQuadratic<Exact>(c.q))) : ZELExpSignUnknown;
         const int truth = pre ? oracle::SignOfQuadraticMinusScalar(c.q, 0.0) : 2;
-        CheckDecision(d, dynamic, interval, finiteQ, exact, truth, input, log);
+        CheckDecision(d, ZELExpSignUnknown, dynamic, interval, finiteQ, exact, truth, input, log);
         signTally.Count(family, d.kind);
     }
 }
@@ -258,23 +277,29 @@ TEST(CascadeCompare, NonFiniteInputGivesUnknownWithoutThrowing) {
     }
 }
 
-// Random well-separated pairs and scalars far from the roots are the filter's
-// work: the interval and exact kinds are the exception there.
+// Random well-separated pairs are the first stage's work, on both paths, and
+// scalars far from the roots the filter's: the interval and exact kinds are
+// the exception there.
 TEST(CascadeCompare, WellSeparatedInputIsDecidedByTheFilter) {
     SampleGenerator generator(0xca5cade4);
     KindTally pairs(FamilyNames<QuadraticPairFamily>());
+    KindTally pairsGeneric(FamilyNames<QuadraticPairFamily>());
     KindTally scalars(FamilyNames<QuadraticScalarFamily>());
     const auto pairFamily = static_cast<std::size_t>(QuadraticPairFamily::kRandomCoefficients);
     const auto scalarFamily = static_cast<std::size_t>(QuadraticScalarFamily::kRandomCoefficients);
     for (int i = 0; i < 20000; ++i) {
         const QuadraticPairCase p = generator.QuadraticPair(QuadraticPairFamily::kRandomCoefficients);
         pairs.Count(pairFamily, ZELExpCascade::Compare(FromInput(p.left), FromInput(p.right)).kind);
+        pairsGeneric.Count(pairFamily, ZELExpCascade::Compare(FromInput(p.left), FromInput(p.right),
+                                                               ZELExpCascade::InstructionSet::Generic)
+                                           .kind);
         const QuadraticScalarCase s = generator.QuadraticScalar(QuadraticScalarFamily::kRandomCoefficients);
         scalars.Count(scalarFamily, ZELExpCascade::Compare(FromInput(s.q), s.scalar).kind);
     }
     pairs.Report("well-separated pairs", std::cout);
     scalars.Report("random scalars", std::cout);
-    EXPECT_GE(pairs.Share(pairFamily, Kind::Dynamic), 0.99);
+    EXPECT_GE(pairs.Share(pairFamily, Kind::SemiStatic), 0.99);
+    EXPECT_GE(pairsGeneric.Share(pairFamily, Kind::SemiStatic), 0.99);
     EXPECT_GE(scalars.Share(scalarFamily, Kind::Dynamic), 0.9);
 }
 

@@ -6,11 +6,14 @@
 // For quadratic numbers held with double coefficients, each predicate is asked
 // first in the filtered kind, then in the interval kind, then in the exact
 // kind, and the first certain answer is returned with the kind that gave it.
+// The comparison of two records asks a semi-static first stage before all
+// three (detail/SemiStatic.h), compiled into the cascade's library.
 // For finite inputs that meet the comparisons' preconditions (a > 0, two
 // distinct roots) the answer is never ZELExpSignUnknown.
 //
-// Header-only, built on the module's exported predicates; the module itself
-// never retries in another kind.
+// Built on the module's exported predicates; the module itself never retries
+// in another kind. The first stage and the batch comparisons live in the
+// cascade's shared library (ZELExp::Cascade); the rest is inline here.
 //
 // Costs. The filtered records live on the stack and the first call goes
 // straight to the module's exported comparison: a well-separated pair costs one
@@ -29,10 +32,13 @@
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <limits>
 
+#include <ZELExpCascade/detail/SemiStatic.h>
+#include <ZELExpCascadeExport.h>
 #include <ZELExpQuadraticNumber.h>
 
 namespace ZELExpCascade {
@@ -48,20 +54,44 @@ struct Quadratic {
     const Quadratic* conjugate = nullptr;
 };
 
-enum class Kind { Dynamic, Interval, Exact };
+// SemiStatic: the first stage of the comparison of two records.
+enum class Kind { Dynamic, Interval, Exact, SemiStatic };
 
 struct Decision {
     ZELExpSign_t sign;
     Kind kind;  // the kind that decided
 };
 
-// "dynamic", "interval" or "exact".
+// "dynamic", "interval", "exact" or "semi-static".
 inline const char* KindName(Kind kind);
+
+// The code the first stage runs: Automatic takes AVX2 and FMA where the
+// processor has both (x86-64, built with GCC or Clang), generic code
+// otherwise. Generic forces the generic code; Avx2Fma on a processor (or a
+// build) without it falls back to Generic. The answers are the same for every
+// choice; only their speed differs.
+enum class InstructionSet { Automatic, Generic, Avx2Fma };
+
+// What Automatic resolves to on this processor.
+ZELEXP_CASCADE_API InstructionSet SelectedInstructionSet();
 
 // The sign of left - right. When left.conjugate is &right, the records of every
 // kind are linked the same way (the left record's conjugate is the address of
 // the right record), so that the flags alone answer, as in the module.
-Decision Compare(const Quadratic& left, const Quadratic& right);
+// The first stage answers with kind Kind::SemiStatic; set chooses its code.
+Decision Compare(const Quadratic& left, const Quadratic& right, InstructionSet set = InstructionSet::Automatic);
+
+// signs[i] = the sign of left[i] - right[i]: -1, 0, +1, or -2 exactly where
+// Compare(left[i], right[i]) answers ZELExpSignUnknown (non-finite input).
+// Equal to the per-pair answers. The first stage runs on blocks of pairs (four
+// a step with AVX2, two with generic x86-64 code), and the pairs it leaves
+// open go through the rest of the cascade one by one. n may be 0; neither
+// input array may overlap signs.
+ZELEXP_CASCADE_API void CompareBatch(const Quadratic* left, const Quadratic* right, std::size_t n,
+                                     std::int8_t* signs, InstructionSet set = InstructionSet::Automatic);
+// signs[i] = the sign of q[i] - s[i], as Compare(q[i], s[i]) answers it.
+ZELEXP_CASCADE_API void CompareBatch(const Quadratic* q, const double* s, std::size_t n, std::int8_t* signs,
+                                     InstructionSet set = InstructionSet::Automatic);
 // The sign of q - s.
 Decision Compare(const Quadratic& q, double s);
 // The sign of q.
@@ -516,17 +546,30 @@ inline const char* KindName(Kind kind) {
         case Kind::Dynamic: return "dynamic";
         case Kind::Interval: return "interval";
         case Kind::Exact: return "exact";
+        case Kind::SemiStatic: return "semi-static";
     }
     return "?";
 }
 
-inline Decision Compare(const Quadratic& left, const Quadratic& right) {
+namespace detail {
+
+// The comparison of two records after the first stage: the filtered, the
+// interval and the exact kind.
+inline Decision CompareInKinds(const Quadratic& left, const Quadratic& right) {
     const ZELExpSign_t d = detail::ComparePair<ZELExpDynamic>(left, right);
     if (d != ZELExpSignUnknown) return Decision{d, Kind::Dynamic};
     const ZELExpSign_t i = detail::ComparePair<ZELExpInterval>(left, right);
     if (i != ZELExpSignUnknown || !detail::IsFinite(left) || !detail::IsFinite(right))
         return Decision{i, Kind::Interval};
     return Decision{detail::ComparePair<ZELExpFloatRingExtensionTS>(left, right), Kind::Exact};
+}
+
+}  // namespace detail
+
+inline Decision Compare(const Quadratic& left, const Quadratic& right, InstructionSet set) {
+    const int first = detail::SemiStaticCompare(left, right, set);
+    if (first != ZELExpSignUnknown) return Decision{static_cast<ZELExpSign_t>(first), Kind::SemiStatic};
+    return detail::CompareInKinds(left, right);
 }
 
 inline Decision Compare(const Quadratic& q, double s) {

@@ -145,13 +145,17 @@ std::int64_t UlpsApart(double x, double y) {
 }
 
 struct KindCounts {
-    long count[3] = {0, 0, 0};
+    long count[4] = {0, 0, 0, 0};  // by Kind
     bool unknown = false;
     void Add(const Decision& d) {
         ++count[static_cast<int>(d.kind)];
         if (d.sign == ZELExpSignUnknown) unknown = true;
     }
-    long Total() const { return count[0] + count[1] + count[2]; }
+    long Total() const { return count[0] + count[1] + count[2] + count[3]; }
+    double Percent(Kind kind) const {
+        const long total = Total();
+        return total ? 100.0 * count[static_cast<int>(kind)] / total : 0.0;
+    }
 };
 
 void PrintScene(std::ostream& out) {
@@ -205,14 +209,16 @@ bool SortAndPrint(std::ostream& out, std::vector<const Crossing*>& order) {
         while (!line.empty() && line.back() == ' ') line.pop_back();
         out << line << '\n';
     }
-    const double total = static_cast<double>(sortCounts.Total());
+    const long* count = sortCounts.count;
     char buffer[400];
     std::snprintf(buffer, sizeof buffer,
-                  "\n  std::sort made %ld comparisons: %ld decided by dynamic (%.1f%%), %ld by interval (%.1f%%),\n"
-                  "  %ld by exact (%.1f%%). ToNearestDouble took %.2f exact comparisons per value.\n",
-                  sortCounts.Total(), sortCounts.count[0], total ? 100 * sortCounts.count[0] / total : 0.0,
-                  sortCounts.count[1], total ? 100 * sortCounts.count[1] / total : 0.0, sortCounts.count[2],
-                  total ? 100 * sortCounts.count[2] / total : 0.0,
+                  "\n  std::sort made %ld comparisons: %ld decided by semi-static (%.1f%%), %ld by dynamic (%.1f%%),\n"
+                  "  %ld by interval (%.1f%%), %ld by exact (%.1f%%). ToNearestDouble took %.2f exact comparisons\n"
+                  "  per value.\n",
+                  sortCounts.Total(), count[static_cast<int>(Kind::SemiStatic)], sortCounts.Percent(Kind::SemiStatic),
+                  count[static_cast<int>(Kind::Dynamic)], sortCounts.Percent(Kind::Dynamic),
+                  count[static_cast<int>(Kind::Interval)], sortCounts.Percent(Kind::Interval),
+                  count[static_cast<int>(Kind::Exact)], sortCounts.Percent(Kind::Exact),
                   conversions ? static_cast<double>(probes) / conversions : 0.0);
     out << buffer;
     return ok;

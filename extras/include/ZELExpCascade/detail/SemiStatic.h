@@ -1,0 +1,37 @@
+#ifndef ZELEXP_CASCADE_DETAIL_SEMI_STATIC_H
+#define ZELEXP_CASCADE_DETAIL_SEMI_STATIC_H
+
+// The cascade's first stage, as the header sees it: compiled into the
+// cascade's library, not inline.
+//
+// The stage is a semi-static filter on the six determinants of a pair, all
+// computed straight-line with an a-priori error bound per determinant, and the
+// answer read from a table (its derivation sits beside its constants, in
+// extras/src/SemiStaticFilter.h). Its bounds require every multiplication and
+// addition to be rounded on its own; compiled in a caller's translation unit
+// the caller's flags could fuse them (GCC in GNU mode contracts by default),
+// so the library builds it with contraction off, once for generic code and,
+// on x86-64 with GCC or Clang, once for AVX2 and FMA, chosen at call time.
+//
+// It decides a pair only when every coefficient is zero or of a magnitude in
+// [2^-200, 2^200] (so no NaN or infinity is ever decided here) and the left
+// record is not linked to the right one; everything else goes on down the
+// cascade.
+
+#include <ZELExpCascadeExport.h>
+
+namespace ZELExpCascade {
+
+struct Quadratic;
+enum class InstructionSet;
+
+namespace detail {
+
+// The sign of left - right (-1, 0, +1) when the first stage certifies it,
+// otherwise -2. An unavailable instruction set falls back to the generic code.
+ZELEXP_CASCADE_API int SemiStaticCompare(const Quadratic& left, const Quadratic& right, InstructionSet set);
+
+}  // namespace detail
+}  // namespace ZELExpCascade
+
+#endif

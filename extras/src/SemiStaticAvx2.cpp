@@ -1,0 +1,24 @@
+// The first stage built with -mavx2 -mfma: four pairs a step. Called only
+// after the processor was seen to have both (SemiStaticGeneric.cpp). Nothing
+// here may call an inline function of another header, whose one copy the
+// linker could take from this file for generic callers too: the kernel's
+// names all have internal linkage.
+
+#include "SemiStaticEntry.h"
+#include "SemiStaticFilter.h"
+
+#if !defined(__AVX2__) || !defined(__FMA__)
+#error "SemiStaticAvx2.cpp must be built with -mavx2 -mfma"
+#endif
+
+namespace ZELExpCascade {
+namespace avx2 {
+
+int ComparePair(const Quadratic& left, const Quadratic& right) { return semistatic::ComparePair(left, right); }
+
+void CompareBlocks(const Quadratic* left, const Quadratic* right, std::size_t n, std::int8_t* signs) {
+    semistatic::CompareBlocks<semistatic::Lanes4, semistatic::Mask4, 4>(left, right, n, signs);
+}
+
+}  // namespace avx2
+}  // namespace ZELExpCascade

@@ -1,0 +1,26 @@
+#ifndef ZELEXP_CASCADE_SEMI_STATIC_ENTRY_H
+#define ZELEXP_CASCADE_SEMI_STATIC_ENTRY_H
+
+// The first stage's entry points per instruction set, inside the library
+// (hidden). The generic ones are defined in SemiStaticGeneric.cpp, the AVX2
+// ones in SemiStaticAvx2.cpp, which is built only where the compiler can
+// target AVX2 and FMA (ZELEXP_CASCADE_HAVE_AVX2).
+
+#include <cstddef>
+#include <cstdint>
+
+namespace ZELExpCascade {
+
+struct Quadratic;
+
+namespace avx2 {
+
+// The sign of left - right, or -2 where the stage leaves the pair open.
+int ComparePair(const Quadratic& left, const Quadratic& right);
+// The same for n pairs into signs[0..n).
+void CompareBlocks(const Quadratic* left, const Quadratic* right, std::size_t n, std::int8_t* signs);
+
+}  // namespace avx2
+}  // namespace ZELExpCascade
+
+#endif

@@ -1,0 +1,365 @@
+#ifndef ZELEXP_CASCADE_SEMI_STATIC_FILTER_H
+#define ZELEXP_CASCADE_SEMI_STATIC_FILTER_H
+
+// The cascade's first stage: a semi-static filter on the six determinants of a
+// pair of quadratic numbers with double coefficients, straight-line, with the
+// answer read from a table.
+//
+// This file is included only by the cascade library's own sources, each built
+// for one instruction set (SemiStaticGeneric.cpp, SemiStaticAvx2.cpp). Every
+// name here has internal linkage, so that no function compiled for AVX2 can be
+// merged by the linker into the generic code; for the same reason it calls no
+// inline function of another header (no std::abs, no std::array).
+//
+// The determinants, for q1 = (a1, b1, c1) and q2 = (a2, b2, c2), in the
+// grouping the module's trees evaluate them in:
+//   J = a1*b2 - a2*b1
+//   K = (a1*c2 + a2*c1) - (2*b1)*b2
+//   L = a1*c2 - a2*c1
+//   M = (2*b1)*J - a1*L
+//   N = b1*c2 - b2*c1
+//   R = (4*J)*N - L*L
+//
+// Certification. Each computed value X~ comes with a bound E_X >= |X~ - X|;
+// when |X~| > E_X the sign of X is that of X~ and X is not zero. The filter
+// never certifies a zero.
+//
+// The model. Binary64, round to nearest, u = 2^-53. Where no operation
+// overflows or underflows, fl(x op y) = (x op y)(1 + d) with |d| <= u for
+// op in {+, -, *}, and multiplying by 2 or 4 is exact.
+//
+// The range gate. The filter decides only when every coefficient of the pair
+// is zero or has a magnitude in [2^-200, 2^200] (kSmallest, kLargest). Then no
+// operation below overflows or underflows, so the model holds for every one
+// of them without an absolute term:
+//  * above: every |coefficient| <= 2^200 gives products <= 2^400, sums of two
+//    of them < 2^402, and the largest quantity, H_R = 4*H_J*H_N + H_L^2, stays
+//    below 2^807;
+//  * below: a non-zero coefficient is at least 2^-200 and a multiple of
+//    2^-252 (its ulp). A non-zero product of two is at least 2^-400 and, once
+//    rounded, a multiple of 2^-452; a sum or difference of such values is zero
+//    or at least 2^-452, and so on up the grouping: the values of K are zero
+//    or at least 2^-504, of M at least 2^-703, of R at least 2^-956, every
+//    bound at least 2^-960 unless it is zero. All of them are normal.
+// So the filter's own intermediates never reach the subnormal range, where
+// each operation would cost a microcode assist, and the proof needs no
+// underflow term. NaN and infinities fail the gate (a comparison with NaN is
+// false, and inf > 2^200): a pair with a non-finite coefficient is never
+// decided here, as the cascade's rule for such input requires. Pairs outside
+// the gate go on down the cascade.
+//
+// The bound (per-term sums). With p1..p7 the computed products a1*b2, a2*b1,
+// a1*c2, a2*c1, (2*b1)*b2, b1*c2, b2*c1:
+//   H_J = |p1| + |p2|,   H_L = |p3| + |p4|,   H_N = |p6| + |p7|,
+//   H_K = H_L + |p5|,    H_M = |2*b1|*H_J + |a1|*H_L,   H_R = (4*H_J)*H_N + H_L*H_L,
+//   E_X = e_d * H_X,     e_d = d*u*(1 + 2^-40),
+// all evaluated in doubles. d is the rounding count of X: along every path
+// from a coefficient to the result a product carries the counts of both
+// operands plus one, a sum the larger count plus one: d = 2 for J, L, N, 3 for
+// K, 4 for M, 6 for R (R's product J~*N~ carries 2 + 2 + 1, its difference 6).
+// Proof, for each X:
+//  1. Expanding X~ into its terms, each term t of X gets a factor
+//     (1 + theta_t) with |theta_t| <= gamma_d = d*u/(1 - d*u), so
+//     |X~ - X| <= gamma_d * X^, where X^ is the same expression on the
+//     magnitudes of the exact products (every minus made a plus).
+//  2. H_X evaluates X^ from the magnitudes of the computed products, with
+//     only sums and products of non-negative numbers, and each leaf-to-root
+//     path of H_X meets d roundings (the product's rounding counted in |p|).
+//     Each rounding loses at most a factor (1 - u) and rounding is monotone,
+//     so H_X >= X^ * (1 - u)^d.
+//  3. E_X = fl(e_d * H_X) >= e_d * (1 - u)^(d+1) * X^, and
+//     e_d * (1 - u)^(d+1) >= gamma_d exactly when
+//     (1 + 2^-40) >= 1 / ((1 - d*u)(1 - u)^(d+1)), whose right side is below
+//     1 + 14u for d <= 6: the margin 2^-40 is ample. The comparison
+//     |X~| > E_X is exact.
+//  The constants e_d are exact doubles (d*(1 + 2^-40) needs at most 43 bits).
+//  Zero coefficients give zero products exactly; a bound of zero means every
+//  term is zero, X = X~ = 0, and 0 > 0 certifies nothing.
+//
+// Contraction. The bound assumes every multiplication and addition is rounded
+// on its own: a fused multiply-add in a determinant would change the rounding
+// count argument (and at the gate's edges the ordering |X~| <= H_X that keeps
+// the values finite). The library is built with -ffp-contract=off, in every
+// instruction set, and the code asks for no fused operation.
+//
+// The decision. Each determinant gives two bits: certain (|X~| > E_X) and
+// negative (X~ < 0; read only when certain). With the root flags they index a
+// table of 4 * 4096 answers (-1, 0, +1, or -2 for open):
+//   index = type * 4096 + negative bits * 64 + certain bits,
+//   type  = 2 * (left is an upper root) + (right is an upper root),
+// bit k of the masks for J, K, L, M, N, R in that order (k = 0..5). An entry
+// is the answer of the module's tree for the pair's flags when that answer is
+// the same for every completion of the uncertain signs to -1, 0 or +1, and
+// open otherwise. The true signs are one such completion and the tree is exact
+// on true signs, so a decided entry is the exact kind's answer for the pair,
+// whatever the coefficients (also outside the comparisons' preconditions).
+
+#include <cstddef>
+#include <cstdint>
+
+#include <ZELExpCascade.h>
+
+namespace ZELExpCascade {
+namespace semistatic {
+namespace {
+
+constexpr double kUnit = 0x1p-53;
+constexpr double kMargin = 1 + 0x1p-40;
+constexpr double kBound2 = 2 * kUnit * kMargin;  // J, L, N
+constexpr double kBound3 = 3 * kUnit * kMargin;  // K
+constexpr double kBound4 = 4 * kUnit * kMargin;  // M
+constexpr double kBound6 = 6 * kUnit * kMargin;  // R
+
+// The range gate: every coefficient zero or of a magnitude in [kSmallest, kLargest].
+constexpr double kLargest = 0x1p200;
+constexpr double kSmallest = 0x1p-200;
+
+// The answer for an open pair.
+constexpr int kOpen = -2;
+
+enum Determinant { kJ, kK, kL, kM, kN, kR, kDeterminants };
+
+// ---------------------------------------------------------------------------
+// The module's trees, on the signs s[kJ..kR] (each -1, 0 or +1).
+
+// Two lower roots (tau = +1) or two upper roots (tau = -1).
+constexpr int SameRootsAnswer(const int* s, int tau) {
+    if (s[kJ] == 0) return -tau * s[kL];  // equal vertices
+    const int sigma = s[kJ];
+    if (s[kK] >= 0) return -sigma;        // the vertices lie far apart
+    if (s[kM] != tau * sigma) return -sigma;
+    if (s[kN] == -sigma) return sigma;    // J*N < 0, hence R < 0
+    return -sigma * s[kR];                // R = 0: a shared root
+}
+
+// The tree for type = 2 * (left upper) + (right upper).
+constexpr int TreeAnswer(int type, const int* s) {
+    switch (type) {
+        case 0: return SameRootsAnswer(s, +1);
+        case 3: return SameRootsAnswer(s, -1);
+        case 1:  // lower against upper
+            if (s[kJ] >= 0 || s[kK] <= 0) return -1;
+            if (s[kN] > 0) return +1;
+            return -s[kR];
+        default:  // upper against lower
+            if (s[kJ] <= 0 || s[kK] <= 0) return +1;
+            if (s[kN] < 0) return -1;
+            return s[kR];
+    }
+}
+
+constexpr int kTypeShift = 12;
+constexpr int kSignShift = 6;
+constexpr int kTableSize = 4 << kTypeShift;
+
+struct DecisionTable {
+    std::int8_t answer[kTableSize];
+};
+
+// The answer for one type, certain bits and sign bits (sign bits of
+// uncertain determinants clear): the tree over every completion.
+constexpr int TableAnswer(int type, int certain, int negative) {
+    int s[kDeterminants] = {};
+    int open[kDeterminants] = {};
+    int openCount = 0;
+    int completions = 1;
+    for (int k = 0; k < kDeterminants; ++k) {
+        if (certain & (1 << k)) {
+            s[k] = (negative & (1 << k)) ? -1 : 1;
+        } else {
+            open[openCount++] = k;
+            completions *= 3;
+        }
+    }
+    int seen = 0;  // bit answer + 1 for each answer met
+    for (int c = 0; c < completions; ++c) {
+        int rest = c;
+        for (int j = 0; j < openCount; ++j) {
+            s[open[j]] = rest % 3 - 1;
+            rest /= 3;
+        }
+        seen |= 1 << (TreeAnswer(type, s) + 1);
+    }
+    switch (seen) {
+        case 1: return -1;
+        case 2: return 0;
+        case 4: return 1;
+        default: return kOpen;
+    }
+}
+
+constexpr DecisionTable MakeDecisionTable() {
+    DecisionTable table{};
+    for (int index = 0; index < kTableSize; ++index) {
+        const int type = index >> kTypeShift;
+        const int certain = index & 63;
+        const int negative = (index >> kSignShift) & 63;
+        const int known = negative & certain;
+        if (known != negative) {
+            // The sign bits of uncertain determinants do not matter: the
+            // entry with them cleared comes earlier.
+            table.answer[index] = table.answer[(type << kTypeShift) | (known << kSignShift) | certain];
+        } else {
+            table.answer[index] = static_cast<std::int8_t>(TableAnswer(type, certain, negative));
+        }
+    }
+    return table;
+}
+
+constexpr DecisionTable kDecisions = MakeDecisionTable();
+
+// Nothing certain decides nothing, for every type: a pair the gate turns away
+// (its certain bits cleared) is always open.
+static_assert(kDecisions.answer[0 << kTypeShift] == kOpen && kDecisions.answer[1 << kTypeShift] == kOpen &&
+                  kDecisions.answer[2 << kTypeShift] == kOpen && kDecisions.answer[3 << kTypeShift] == kOpen,
+              "an entry without a certain sign must be open");
+
+inline int TypeOf(const Quadratic& left, const Quadratic& right) {
+    return (left.lowerRoot ? 0 : 2) | (right.lowerRoot ? 0 : 1);
+}
+
+// ---------------------------------------------------------------------------
+// The arithmetic, once for every lane type V: double, or a vector of doubles
+// (GCC and Clang vector extensions), whose operators act lane by lane.
+
+inline double Magnitude(double x) { return __builtin_fabs(x); }
+
+#if defined(__GNUC__) || defined(__clang__)
+#define ZELEXP_SEMI_STATIC_LANES 1
+// Two doubles a step (SSE2, every x86-64 processor; or the target's own
+// vectors elsewhere), and four with AVX2. A comparison gives a lane mask:
+// all bits set where it holds, zero elsewhere.
+typedef double Lanes2 __attribute__((vector_size(16)));
+typedef std::int64_t Mask2 __attribute__((vector_size(16)));
+inline Lanes2 Magnitude(Lanes2 x) { return reinterpret_cast<Lanes2>(reinterpret_cast<Mask2>(x) & INT64_MAX); }
+#if defined(__AVX2__)
+typedef double Lanes4 __attribute__((vector_size(32)));
+typedef std::int64_t Mask4 __attribute__((vector_size(32)));
+inline Lanes4 Magnitude(Lanes4 x) { return reinterpret_cast<Lanes4>(reinterpret_cast<Mask4>(x) & INT64_MAX); }
+#endif
+#endif
+
+template <class V>
+struct Coefficients {
+    V a1, b1, c1, a2, b2, c2;
+};
+
+template <class V>
+struct Determinants {
+    V value[kDeterminants];
+    V bound[kDeterminants];
+};
+
+// The values and bounds of the six determinants, straight-line.
+template <class V>
+inline Determinants<V> Evaluate(const Coefficients<V>& q) {
+    const V twoB1 = q.b1 * 2.0;
+    const V p1 = q.a1 * q.b2, p2 = q.a2 * q.b1;
+    const V p3 = q.a1 * q.c2, p4 = q.a2 * q.c1;
+    const V p5 = twoB1 * q.b2;
+    const V p6 = q.b1 * q.c2, p7 = q.b2 * q.c1;
+
+    Determinants<V> d;
+    const V j = p1 - p2;
+    const V l = p3 - p4;
+    const V n = p6 - p7;
+    d.value[kJ] = j;
+    d.value[kK] = (p3 + p4) - p5;
+    d.value[kL] = l;
+    d.value[kN] = n;
+    d.value[kM] = twoB1 * j - q.a1 * l;
+    d.value[kR] = (j * 4.0) * n - l * l;
+
+    const V hJ = Magnitude(p1) + Magnitude(p2);
+    const V hL = Magnitude(p3) + Magnitude(p4);
+    const V hN = Magnitude(p6) + Magnitude(p7);
+    d.bound[kJ] = hJ * kBound2;
+    d.bound[kL] = hL * kBound2;
+    d.bound[kN] = hN * kBound2;
+    d.bound[kK] = (hL + Magnitude(p5)) * kBound3;
+    d.bound[kM] = (Magnitude(twoB1) * hJ + Magnitude(q.a1) * hL) * kBound4;
+    d.bound[kR] = ((hJ * 4.0) * hN + hL * hL) * kBound6;
+    return d;
+}
+
+// Whether a coefficient passes the range gate (false for NaN and infinities).
+template <class V>
+inline auto InRange(V x) {
+    const V m = Magnitude(x);
+    return (m <= kLargest) & ((m >= kSmallest) | (m == 0.0));
+}
+
+template <class V>
+inline auto PairInRange(const Coefficients<V>& q) {
+    return InRange(q.a1) & InRange(q.b1) & InRange(q.c1) & InRange(q.a2) & InRange(q.b2) & InRange(q.c2);
+}
+
+// ---------------------------------------------------------------------------
+// One pair.
+
+inline Coefficients<double> CoefficientsOf(const Quadratic& left, const Quadratic& right) {
+    return Coefficients<double>{left.a, left.b, left.c, right.a, right.b, right.c};
+}
+
+// The sign of left - right, or kOpen. A left record linked to the right one
+// is left to the module's kinds, which answer it from the flags.
+inline int ComparePair(const Quadratic& left, const Quadratic& right) {
+    const Coefficients<double> q = CoefficientsOf(left, right);
+    const Determinants<double> d = Evaluate(q);
+    unsigned certain = 0, negative = 0;
+    for (int k = 0; k < kDeterminants; ++k) {
+        certain |= static_cast<unsigned>(Magnitude(d.value[k]) > d.bound[k]) << k;
+        negative |= static_cast<unsigned>(d.value[k] < 0.0) << k;
+    }
+    certain &= 0u - static_cast<unsigned>(PairInRange(q));
+    const int index = (TypeOf(left, right) << kTypeShift) | static_cast<int>((negative << kSignShift) | certain);
+    const int answer = kDecisions.answer[index];
+    return left.conjugate == &right ? kOpen : answer;
+}
+
+#if defined(ZELEXP_SEMI_STATIC_LANES)
+// ---------------------------------------------------------------------------
+// Blocks of W pairs, V a vector of W doubles and Mask its lane masks: the
+// same arithmetic and the same table, one lane per pair.
+
+template <class V, class Mask, int W>
+inline V Lane(const Quadratic* records, double Quadratic::*field) {
+    V v;
+    for (int l = 0; l < W; ++l) v[l] = records[l].*field;
+    return v;
+}
+
+// signs[0..W) for the pairs left[0..W), right[0..W).
+template <class V, class Mask, int W>
+inline void CompareBlock(const Quadratic* left, const Quadratic* right, std::int8_t* signs) {
+    const Coefficients<V> q{Lane<V, Mask, W>(left, &Quadratic::a),  Lane<V, Mask, W>(left, &Quadratic::b),
+                            Lane<V, Mask, W>(left, &Quadratic::c),  Lane<V, Mask, W>(right, &Quadratic::a),
+                            Lane<V, Mask, W>(right, &Quadratic::b), Lane<V, Mask, W>(right, &Quadratic::c)};
+    const Determinants<V> d = Evaluate(q);
+    Mask certain = (Magnitude(d.value[0]) > d.bound[0]) & 1;
+    Mask negative = (d.value[0] < 0.0) & (1 << kSignShift);
+    for (int k = 1; k < kDeterminants; ++k) {
+        certain |= (Magnitude(d.value[k]) > d.bound[k]) & (1 << k);
+        negative |= (d.value[k] < 0.0) & (1 << (kSignShift + k));
+    }
+    const Mask index = (certain & PairInRange(q)) | negative;
+    for (int l = 0; l < W; ++l) {
+        const int answer = kDecisions.answer[(TypeOf(left[l], right[l]) << kTypeShift) | static_cast<int>(index[l])];
+        signs[l] = static_cast<std::int8_t>(left[l].conjugate == &right[l] ? kOpen : answer);
+    }
+}
+
+// signs[i] for i < n: the filter's answer, kOpen where it leaves the pair.
+template <class V, class Mask, int W>
+inline void CompareBlocks(const Quadratic* left, const Quadratic* right, std::size_t n, std::int8_t* signs) {
+    std::size_t i = 0;
+    for (; i + W <= n; i += W) CompareBlock<V, Mask, W>(left + i, right + i, signs + i);
+    for (; i < n; ++i) signs[i] = static_cast<std::int8_t>(ComparePair(left[i], right[i]));
+}
+#endif
+
+}  // namespace
+}  // namespace semistatic
+}  // namespace ZELExpCascade
+
+#endif

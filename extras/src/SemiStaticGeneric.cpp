@@ -1,0 +1,78 @@
+// The first stage in generic code, the choice of instruction set, and the
+// batch comparisons.
+//
+// Generic code is the target's baseline: on x86-64 that is SSE2, two pairs a
+// step. Where the library was built with the AVX2 source
+// (ZELEXP_CASCADE_HAVE_AVX2), Automatic takes it on processors that have AVX2
+// and FMA, asked at each call with __builtin_cpu_supports (the compiler's
+// runtime keeps what it learnt from cpuid; the library keeps no state).
+
+#include <ZELExpCascade.h>
+
+#include "SemiStaticEntry.h"
+#include "SemiStaticFilter.h"
+
+namespace ZELExpCascade {
+namespace {
+
+bool ProcessorHasAvx2Fma() {
+#if defined(ZELEXP_CASCADE_HAVE_AVX2)
+    return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
+#else
+    return false;
+#endif
+}
+
+bool UseAvx2Fma(InstructionSet set) { return set != InstructionSet::Generic && ProcessorHasAvx2Fma(); }
+
+// The first stage on n pairs: its answer, or -2 where it leaves a pair open.
+void FirstStage(const Quadratic* left, const Quadratic* right, std::size_t n, std::int8_t* signs,
+                InstructionSet set) {
+#if defined(ZELEXP_CASCADE_HAVE_AVX2)
+    if (UseAvx2Fma(set)) {
+        avx2::CompareBlocks(left, right, n, signs);
+        return;
+    }
+#else
+    (void)set;
+#endif
+#if defined(ZELEXP_SEMI_STATIC_LANES)
+    semistatic::CompareBlocks<semistatic::Lanes2, semistatic::Mask2, 2>(left, right, n, signs);
+#else
+    for (std::size_t i = 0; i < n; ++i) signs[i] = static_cast<std::int8_t>(semistatic::ComparePair(left[i], right[i]));
+#endif
+}
+
+}  // namespace
+
+InstructionSet SelectedInstructionSet() {
+    return ProcessorHasAvx2Fma() ? InstructionSet::Avx2Fma : InstructionSet::Generic;
+}
+
+namespace detail {
+
+int SemiStaticCompare(const Quadratic& left, const Quadratic& right, InstructionSet set) {
+#if defined(ZELEXP_CASCADE_HAVE_AVX2)
+    if (UseAvx2Fma(set)) return avx2::ComparePair(left, right);
+#else
+    (void)set;
+#endif
+    return semistatic::ComparePair(left, right);
+}
+
+}  // namespace detail
+
+void CompareBatch(const Quadratic* left, const Quadratic* right, std::size_t n, std::int8_t* signs,
+                  InstructionSet set) {
+    FirstStage(left, right, n, signs, set);
+    for (std::size_t i = 0; i < n; ++i) {
+        if (signs[i] == ZELExpSignUnknown) signs[i] = static_cast<std::int8_t>(detail::CompareInKinds(left[i], right[i]).sign);
+    }
+}
+
+void CompareBatch(const Quadratic* q, const double* s, std::size_t n, std::int8_t* signs, InstructionSet set) {
+    (void)set;
+    for (std::size_t i = 0; i < n; ++i) signs[i] = static_cast<std::int8_t>(Compare(q[i], s[i]).sign);
+}
+
+}  // namespace ZELExpCascade
