@@ -60,12 +60,11 @@ class CMakeBuild(build_ext):
         if len(built) != 1:
             raise RuntimeError(f"zelexp: expected one built extension, found {built}")
         shutil.copyfile(built[0], target)
-        # The shared libraries under the names the extension asks for (their sonames).
-        for library in glob.glob(os.path.join(build_dir, "lib", "libZELExp*.so.*")):
-            name = os.path.basename(library)
-            if re.fullmatch(r"libZELExp\w*\.so\.[0-9]+", name):
-                shutil.copyfile(os.path.realpath(library), os.path.join(package_dir, name))
-
+        # The shared libraries under the names the extension asks for (their
+        # sonames), as the CMake build lists them.
+        with open(os.path.join(build_dir, "python", "bundled-libraries.txt"), encoding="utf-8") as listing:
+            for library in filter(None, (line.strip() for line in listing)):
+                shutil.copyfile(os.path.realpath(library), os.path.join(package_dir, os.path.basename(library)))
 
 setup(
     version=project_version(source_root()),

@@ -30,14 +30,14 @@ using ZELExpCascade::Quadratic;
 // ---------------------------------------------------------------------------
 // Kernels on packed records.
 
-// The signs of left[i] - right[i].
+// The signs of left[i] - right[i] and of q[i] - s[i]: the cascade's batch
+// entry points, whose first stage decides blocks of records at a time.
 void ComparePairs(const Quadratic* left, const Quadratic* right, std::size_t n, std::int8_t* signs) {
-    for (std::size_t i = 0; i < n; ++i) signs[i] = static_cast<std::int8_t>(ZELExpCascade::Compare(left[i], right[i]).sign);
+    ZELExpCascade::CompareBatch(left, right, n, signs);
 }
 
-// The signs of q[i] - s[i].
 void CompareWithScalars(const Quadratic* q, const double* s, std::size_t n, std::int8_t* signs) {
-    for (std::size_t i = 0; i < n; ++i) signs[i] = static_cast<std::int8_t>(ZELExpCascade::Compare(q[i], s[i]).sign);
+    ZELExpCascade::CompareBatch(q, s, n, signs);
 }
 
 // Why a record is outside the comparisons' preconditions, decided exactly.

@@ -242,6 +242,12 @@ def test_the_stored_arrays_are_read_only():
     with pytest.raises(ValueError):
         x.a[0] = 5.0
     a[0] = 1.0  # the caller's own array stays writable
+    same_shape = [np.ones(3), np.full(3, 2.0), np.full(3, 3.0), np.ones(3, bool)]
+    y = zelexp.Quadratics(*same_shape)
+    for mine in same_shape:
+        assert mine.flags.writeable
+        mine[0] = mine[0]
+    assert not y.b.flags.writeable
 
 
 # ---------------------------------------------------------------------------

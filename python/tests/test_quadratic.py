@@ -2,6 +2,7 @@
 
 import math
 import operator
+from fractions import Fraction
 
 import numpy as np
 import pytest
@@ -103,6 +104,13 @@ def test_unsupported_operands():
         zelexp.Quadratic("1", 2.0, 3.0, True)
     with pytest.raises(TypeError):
         zelexp.Quadratic(1 + 2j, 2.0, 3.0, True)
+
+
+def test_fractions_that_are_doubles_are_taken_exactly():
+    q = zelexp.Quadratic(1.0, 2.0, 3.0, True)  # the number 1
+    assert q < Fraction(3, 2) and q == Fraction(2, 2) and zelexp.Quadratic(Fraction(1, 4), 0, -1, False) == 2
+    with pytest.raises(ValueError, match="not a float64"):
+        q < Fraction(1, 3)
 
 
 def test_integers_that_are_not_doubles_are_refused():

@@ -31,6 +31,7 @@ Shapes broadcast as in numpy. The work runs without the GIL.
 
 import numbers
 import operator
+from fractions import Fraction
 
 import numpy as np
 
@@ -112,6 +113,11 @@ def _exact_scalar(value, name):
                 result = None
             if result is None or result != value:
                 raise ValueError(f"{name}: the integer {value} is not a float64; pass it as a float to round it")
+        return result
+    if isinstance(value, numbers.Rational):  # fractions.Fraction and the like
+        result = float(value)
+        if Fraction(result) != value:
+            raise ValueError(f"{name}: {value} is not a float64; pass float({value}) to round it")
         return result
     if isinstance(value, (float, np.floating)):
         result = float(value)
@@ -238,14 +244,13 @@ class Quadratics:
     def __init__(self, a, b, c, lower):
         arrays = [_exact_float64(a, "a"), _exact_float64(b, "b"), _exact_float64(c, "c"), _flags(lower)]
         try:
-            arrays = np.broadcast_arrays(*arrays)
+            shape = np.broadcast_shapes(*(v.shape for v in arrays))
         except ValueError:
             shapes = ", ".join(f"{n} {v.shape}" for n, v in zip("abc", arrays[:3]))
             raise ValueError(f"Quadratics: the shapes of {shapes} and lower {arrays[3].shape} "
                              f"do not broadcast together") from None
-        for array in arrays:
-            array.flags.writeable = False
-        self._a, self._b, self._c, self._lower = arrays
+        # Read-only views, never the caller's array objects themselves.
+        self._a, self._b, self._c, self._lower = (np.broadcast_to(v, shape) for v in arrays)
 
     a = property(lambda self: self._a, doc="The coefficients a, a read-only float64 array.")
     b = property(lambda self: self._b, doc="The coefficients b, a read-only float64 array.")
