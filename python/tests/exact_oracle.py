@@ -187,3 +187,40 @@ def _valid(record):
 def as_arrays(records):
     a, b, c, lower = zip(*records)
     return np.array(a), np.array(b), np.array(c), np.array(lower, dtype=bool)
+
+
+def random_records(rng, n):
+    """n random valid records, half of them near relatives of the other half.
+
+    The first half: coefficients of random signs and sizes (a > 0, D > 0
+    checked exactly). The second half: record i with one coefficient moved
+    by one ulp, or scaled through by a power of two, or with the flag
+    flipped: pairs (i, n/2 + i) are near ties and exact ties.
+    """
+    base = []
+    while len(base) < n // 2:
+        a = float(abs(rng.normal()) * 2.0 ** int(rng.integers(-20, 21)))
+        b = float(rng.normal() * 2.0 ** int(rng.integers(-20, 21)))
+        c = float(rng.normal() * 2.0 ** int(rng.integers(-40, 41)))
+        record = (a, b, c, bool(rng.integers(0, 2)))
+        if a > 0 and _valid(record):
+            base.append(record)
+    relatives = []
+    for a, b, c, lower in base:
+        for _ in range(10):
+            how = int(rng.integers(0, 5))
+            if how < 3:
+                moved = [a, b, c]
+                moved[how] = math.nextafter(moved[how], math.inf if rng.integers(0, 2) else -math.inf)
+                candidate = (*moved, lower)
+            elif how == 3:
+                k = int(rng.integers(-60, 61))
+                candidate = (math.ldexp(a, k), math.ldexp(b, k), math.ldexp(c, k), lower)
+            else:
+                candidate = (a, b, c, not lower)
+            if candidate[0] > 0 and _valid(candidate):
+                break
+        else:
+            candidate = (a, b, c, lower)
+        relatives.append(candidate)
+    return base + relatives

@@ -21,6 +21,7 @@ def _sets():
         "circles-through-points": oracle.circles_through_points(),
         "random-circles": oracle.random_circle_crossings(rng, 120),
         "one-ulp": oracle.one_ulp_neighbours(),
+        "random-and-relatives": oracle.random_records(rng, 400),
     }
     sets = dict(base)
     for name in ("shared-roots", "proportional", "circles-through-points", "one-ulp"):
@@ -62,6 +63,17 @@ def test_compare_pairs_matches_oracle(records):
     expected = np.array([oracle.compare(records[p], records[q]) for p, q in zip(i, j)], dtype=np.int8)
     wrong = np.flatnonzero(signs != expected)
     assert wrong.size == 0, [(records[i[k]], records[j[k]], signs[k], expected[k]) for k in wrong[:5]]
+
+
+def test_compare_near_relatives_matches_oracle():
+    # Each random record against its relative: one ulp apart, scaled through, or its conjugate.
+    records = SETS["random-and-relatives"]
+    half = len(records) // 2
+    x = zelexp.Quadratics(*oracle.as_arrays(records))
+    signs = zelexp.compare(x[:half], x[half:])
+    expected = [oracle.compare(records[i], records[half + i]) for i in range(half)]
+    np.testing.assert_array_equal(signs, expected)
+    assert 0 in expected and 1 in expected and -1 in expected
 
 
 def test_compare_pairs_by_broadcasting_matches_oracle():

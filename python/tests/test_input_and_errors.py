@@ -27,6 +27,10 @@ def _layouts(array):
     yield "negative-stride", reversed_twice
     if array.dtype == np.float64 and np.all(array == array.astype(np.float32)):
         yield "float32", array.astype(np.float32)
+    yield "big-endian", array.astype(array.dtype.newbyteorder(">"))
+    unaligned = np.zeros(array.size * array.itemsize + 1, np.uint8)[1:].view(array.dtype)
+    unaligned[:] = array
+    yield "unaligned", unaligned
     if array.dtype == np.float64 and np.all(array == np.round(array)):
         yield "int32", array.astype(np.int32)
         yield "list", array.tolist()
