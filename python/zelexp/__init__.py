@@ -150,6 +150,7 @@ class Quadratic:
     __slots__ = ("_a", "_b", "_c", "_lower")
 
     def __init__(self, a, b, c, lower):
+        """a, b, c: real numbers that a double holds exactly; lower: a boolean."""
         self._a = _exact_scalar(a, "a")
         self._b = _exact_scalar(b, "b")
         self._c = _exact_scalar(c, "c")
@@ -166,6 +167,7 @@ class Quadratic:
     lower = property(lambda self: self._lower, doc="True for the lower root (b - sqrt(b*b - a*c))/a.")
 
     def _record(self):
+        """The record as the arguments of the _core functions."""
         return (self._a, self._b, self._c, self._lower)
 
     def _compare(self, other):
@@ -192,38 +194,46 @@ class Quadratic:
         return _core.fault_one(self._a, self._b, self._c) == 0
 
     def __float__(self):
+        """The double nearest to the number (ties to even); NaN for a non-finite record."""
         return _core.nearest_one(*self._record())
 
     def __lt__(self, other):
+        """Whether self < other, certain (False when a value is not finite)."""
         s = self._compare(other)
         return s if s is NotImplemented else s == -1
 
     def __le__(self, other):
+        """Whether self <= other, certain (False when a value is not finite)."""
         s = self._compare(other)
         return s if s is NotImplemented else s in (-1, 0)
 
     def __eq__(self, other):
+        """Whether self == other exactly (False when a value is not finite)."""
         s = self._compare(other)
         return s if s is NotImplemented else s == 0
 
     def __ne__(self, other):
+        """Whether self != other (True when a value is not finite)."""
         s = self._compare(other)
         return s if s is NotImplemented else s != 0
 
     def __gt__(self, other):
+        """Whether self > other, certain (False when a value is not finite)."""
         s = self._compare(other)
         return s if s is NotImplemented else s == 1
 
     def __ge__(self, other):
+        """Whether self >= other, certain (False when a value is not finite)."""
         s = self._compare(other)
         return s if s is NotImplemented else s in (0, 1)
 
     def __hash__(self):
-        # Equal numbers have the same nearest double, and a number equal to a
-        # float has that float as its nearest double.
+        """The hash of float(self): equal numbers have the same nearest double, and a number
+        equal to a float has that float as its nearest double."""
         return hash(float(self))
 
     def __repr__(self):
+        """zelexp.Quadratic(a, b, c, lower=...), which evaluates back to an equal record."""
         return (f"zelexp.Quadratic({_float_repr(self._a)}, {_float_repr(self._b)}, "
                 f"{_float_repr(self._c)}, lower={self._lower!r})")
 
@@ -242,6 +252,7 @@ class Quadratics:
     __slots__ = ("_a", "_b", "_c", "_lower")
 
     def __init__(self, a, b, c, lower):
+        """a, b, c: array-likes of real numbers (float64 without rounding); lower: booleans."""
         arrays = [_exact_float64(a, "a"), _exact_float64(b, "b"), _exact_float64(c, "c"), _flags(lower)]
         try:
             shape = np.broadcast_shapes(*(v.shape for v in arrays))
@@ -261,24 +272,29 @@ class Quadratics:
     size = property(lambda self: self._a.size, doc="The number of records.")
 
     def _arrays(self):
+        """The four arrays, as the arguments of the _core functions."""
         return (self._a, self._b, self._c, self._lower)
 
     def __len__(self):
+        """The length of the first axis (TypeError for a 0-d set, as numpy)."""
         if not self._a.ndim:
             raise TypeError("len() of a 0-d Quadratics")
         return self._a.shape[0]
 
     def __getitem__(self, index):
+        """numpy indexing: a Quadratic for one record, a Quadratics otherwise."""
         parts = [array[index] for array in self._arrays()]
         if np.ndim(parts[0]) == 0:
             return Quadratic(float(parts[0]), float(parts[1]), float(parts[2]), bool(parts[3]))
         return Quadratics(*parts)
 
     def __iter__(self):
+        """The items along the first axis."""
         for i in range(len(self)):
             yield self[i]
 
     def __repr__(self):
+        """zelexp.Quadratics(a=array(...), ...)."""
         return f"zelexp.Quadratics(a={self._a!r}, b={self._b!r}, c={self._c!r}, lower={self._lower!r})"
 
     def check(self, name="x"):
@@ -313,6 +329,7 @@ def _result(array, shape):
 
 
 def _broadcast(shape, arrays):
+    """Read-only views of the arrays in the common shape (no copies)."""
     return [np.broadcast_to(array, shape) for array in arrays]
 
 
