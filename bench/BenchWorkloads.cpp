@@ -64,11 +64,11 @@ Record SeparatedRecord(Random& random) {
     }
 }
 
-std::vector<Pair> SeparatedPairs(std::uint64_t seed) {
+std::vector<Pair> SeparatedPairs(std::uint64_t seed, std::size_t count = kPairsPerWorkload) {
     Random random(seed);
     std::vector<Pair> pairs;
-    pairs.reserve(kPairsPerWorkload);
-    while (pairs.size() < kPairsPerWorkload) {
+    pairs.reserve(count);
+    while (pairs.size() < count) {
         const Record left = SeparatedRecord(random);
         pairs.push_back(Pair{left, SeparatedRecord(random)});
     }
@@ -138,11 +138,11 @@ Pair NearbyCoefficients(Random& random) {
     }
 }
 
-std::vector<Pair> NearDegeneratePairs(std::uint64_t seed) {
+std::vector<Pair> NearDegeneratePairs(std::uint64_t seed, std::size_t count = kPairsPerWorkload) {
     Random random(seed);
     std::vector<Pair> pairs;
-    pairs.reserve(kPairsPerWorkload);
-    for (std::size_t i = 0; pairs.size() < kPairsPerWorkload; ++i) {
+    pairs.reserve(count);
+    for (std::size_t i = 0; pairs.size() < count; ++i) {
         switch (i % 4) {
             case 0: pairs.push_back(EqualVertices(random)); break;
             case 1: pairs.push_back(SharedRoot(random)); break;
@@ -208,13 +208,37 @@ std::vector<Record> GenerateCircleCoordinates(std::size_t count, std::uint64_t s
 
 constexpr std::size_t kCirclePool = std::size_t{1} << 17;
 
-std::vector<Pair> CirclePairs(std::uint64_t seed) {
+std::vector<Pair> CirclePairs(std::uint64_t seed, std::size_t count = kPairsPerWorkload) {
     const std::vector<Record>& pool = CircleCoordinates(kCirclePool);
     Random random(seed);
     std::vector<Pair> pairs;
-    pairs.reserve(kPairsPerWorkload);
-    while (pairs.size() < kPairsPerWorkload) {
+    pairs.reserve(count);
+    while (pairs.size() < count) {
         pairs.push_back(Pair{pool[random.Below(pool.size())], pool[random.Below(pool.size())]});
+    }
+    return pairs;
+}
+
+// A record with random coefficients: a > 0, b and c of either sign, each
+// with its own binary exponent in [-30, 30], and b^2 - a*c clearly positive.
+Record RandomRecord(Random& random) {
+    auto value = [&] {
+        return (1.0 + random.Unit()) * std::ldexp(1.0, static_cast<int>(random.Between(-30, 30)));
+    };
+    for (;;) {
+        const Record r{value(), random.Coin() ? value() : -value(), random.Coin() ? value() : -value(),
+                       random.Coin()};
+        if (ClearlyTwoRoots(r)) return r;
+    }
+}
+
+std::vector<Pair> RandomPairs(std::uint64_t seed, std::size_t count) {
+    Random random(seed);
+    std::vector<Pair> pairs;
+    pairs.reserve(count);
+    while (pairs.size() < count) {
+        const Record left = RandomRecord(random);
+        pairs.push_back(Pair{left, RandomRecord(random)});
     }
     return pairs;
 }
@@ -268,6 +292,28 @@ const std::vector<Pair>& Pairs(PairWorkload workload) {
         case PairWorkload::kCount: break;
     }
     throw std::invalid_argument("unknown pair workload");
+}
+
+const char* Name(LargeFamily family) {
+    switch (family) {
+        case LargeFamily::kSeparated: return "separated";
+        case LargeFamily::kRandom: return "random";
+        case LargeFamily::kCircles: return "circles";
+        case LargeFamily::kNearDegenerate: return "near-degenerate";
+        case LargeFamily::kCount: break;
+    }
+    return "?";
+}
+
+std::vector<Pair> LargePairs(LargeFamily family, std::size_t count) {
+    switch (family) {
+        case LargeFamily::kSeparated: return SeparatedPairs(0x5e9a1001u, count);
+        case LargeFamily::kRandom: return RandomPairs(0x5e9a1002u, count);
+        case LargeFamily::kCircles: return CirclePairs(0x5e9a1003u, count);
+        case LargeFamily::kNearDegenerate: return NearDegeneratePairs(0x5e9a1004u, count);
+        case LargeFamily::kCount: break;
+    }
+    throw std::invalid_argument("unknown large pair family");
 }
 
 const std::vector<Record>& CircleCoordinates(std::size_t count) {

@@ -50,6 +50,17 @@ const char* Name(PairWorkload workload);
 // The workload's pairs (generated once, then shared).
 const std::vector<Pair>& Pairs(PairWorkload workload);
 
+// The families of the first-stage suite, in sets of any size (the suite uses
+// 4096 and 200 000 pairs): separated and near-degenerate pairs as above,
+// records with random coefficients (each coefficient with its own exponent in
+// [-30, 30]), and random pairs of circle x-coordinates.
+enum class LargeFamily { kSeparated, kRandom, kCircles, kNearDegenerate, kCount };
+
+const char* Name(LargeFamily family);
+
+// `count` pairs of the family, a pure function of the family and the count.
+std::vector<Pair> LargePairs(LargeFamily family, std::size_t count);
+
 // x-coordinates of the intersection points of random circles with integer
 // centres in [0, 4096)^2 and integer radii in [64, 512), in a seeded random
 // order. For circles (x - x1)^2 + (y - y1)^2 = r1^2 and (x - x2)^2 + (y - y2)^2

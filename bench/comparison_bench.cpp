@@ -28,6 +28,7 @@
 namespace zelexp_bench {
 
 void RegisterDeterminantBenchmarks();
+void RegisterFirstStageBenchmarks();
 #ifdef ZELEXP_BENCH_HAVE_BOOST
 void RegisterBoostDeterminantBenchmarks();
 #endif
@@ -354,6 +355,7 @@ void RegisterComparisonBenchmarks() {
 int main(int argc, char** argv) {
     zelexp_bench::RegisterComparisonBenchmarks();
     zelexp_bench::RegisterDeterminantBenchmarks();
+    zelexp_bench::RegisterFirstStageBenchmarks();
 #ifdef ZELEXP_BENCH_HAVE_BOOST
     zelexp_bench::RegisterBoostDeterminantBenchmarks();
 #endif

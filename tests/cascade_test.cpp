@@ -149,16 +149,9 @@ void CheckDecision(const Decision& d, int firstStage, int dynamic, int interval,
     if (!finite) {
         if (firstStage != ZELExpSignUnknown)
             log.Fail(input + "non-finite input decided by the first stage: " + SignText(firstStage));
-        if (dynamic == ZELExpSignUnknown && interval == ZELExpSignUnknown &&
-            (d.sign != ZELExpSignUnknown || d.kind != Kind::Interval))
+        // Whatever the inexact kinds would say: such a record holds no number.
+        if (d.sign != ZELExpSignUnknown || d.kind != Kind::Interval)
             log.Fail(input + "non-finite input: expected unknown by interval, got " + DecisionText(d));
-        else if (dynamic != ZELExpSignUnknown && (d.sign != dynamic || d.kind != Kind::Dynamic))
-            log.Fail(input + "non-finite input: expected the filter's " + SignText(dynamic) + ", got " +
-                     DecisionText(d));
-        else if (dynamic == ZELExpSignUnknown && interval != ZELExpSignUnknown &&
-                 (d.sign != interval || d.kind != Kind::Interval))
-            log.Fail(input + "non-finite input: expected the interval kind's " + SignText(interval) + ", got " +
-                     DecisionText(d));
         return;
     }
     if (d.sign == ZELExpSignUnknown) {
@@ -253,8 +246,7 @@ TEST(CascadeCompare, ScalarsAndSignsAgreeWithTheOracleAndTheExactKind) {
     signTally.Report("cascade, sign of a quadratic", std::cout);
 }
 
-// NaN and infinities: never a throw, unknown from the interval kind unless the
-// filter itself decided.
+// NaN and infinities: never a throw, always unknown from the interval kind.
 TEST(CascadeCompare, NonFiniteInputGivesUnknownWithoutThrowing) {
     SampleGenerator generator(0xca5cade3);
     KindTally pairTally(FamilyNames<QuadraticPairFamily>());
@@ -275,6 +267,65 @@ TEST(CascadeCompare, NonFiniteInputGivesUnknownWithoutThrowing) {
         EXPECT_EQ(d.sign, ZELExpSignUnknown) << Hex(s);
         EXPECT_EQ(d.kind, Kind::Interval) << Hex(s);
     }
+}
+
+// Every cascade function on a NaN or an infinity in each coefficient of
+// records whose other coefficients let the filter decide on some path without
+// reading the bad one (a > 0, b > 0: the upper root is positive whatever c is),
+// and on a non-finite scalar: unknown from the interval kind for the sign
+// predicates, NaN from ToNearestDouble, keys without an enclosure.
+TEST(CascadeCompare, EveryFunctionAnswersNonFiniteInputAsDocumented) {
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double bad[] = {nan, -nan, HUGE_VAL, -HUGE_VAL};
+    const Quadratic bases[] = {
+        {1, 2, 3, true},     // 1
+        {1, 2, 3, false},    // 3
+        {1, -2, 3, true},    // -3
+        {1, 0, -2, false},   // sqrt(2)
+        {4, 1, -1e300, true},
+    };
+    const Quadratic partner{1, 0, -9, false};  // 3
+    const ZELExpCascade::SortKey partnerKey = ZELExpCascade::MakeSortKey(partner);
+    const double scalars[] = {0.0, 5.0, -5.0, 3.0, 1e300, -1e-300};
+    auto expectUnknown = [](const Decision& d, const std::string& what) {
+        EXPECT_EQ(d.sign, ZELExpSignUnknown) << what;
+        EXPECT_EQ(d.kind, Kind::Interval) << what;
+    };
+    for (const Quadratic& base : bases) {
+        for (int field = 0; field < 3; ++field) {
+            for (const double v : bad) {
+                Quadratic q = base;
+                (field == 0 ? q.a : field == 1 ? q.b : q.c) = v;
+                const std::string what = Hex(q.a) + ":" + Hex(q.b) + ":" + Hex(q.c) + (q.lowerRoot ? ":lower" : ":upper");
+                expectUnknown(ZELExpCascade::Sign(q), "sign " + what);
+                for (const double s : scalars) expectUnknown(ZELExpCascade::Compare(q, s), what + " vs " + Hex(s));
+                for (const ZELExpCascade::InstructionSet set : kInstructionSets) {
+                    const std::string path = std::string(" [") + SetName(set) + "]";
+                    expectUnknown(ZELExpCascade::Compare(q, partner, set), what + " vs partner" + path);
+                    expectUnknown(ZELExpCascade::Compare(partner, q, set), "partner vs " + what + path);
+                    expectUnknown(ZELExpCascade::Compare(q, q, set), what + " vs itself" + path);
+                }
+                int probes = -1;
+                EXPECT_TRUE(std::isnan(ZELExpCascade::ToNearestDouble(q, &probes))) << what;
+                EXPECT_EQ(probes, 0) << what;
+                Kind kind = Kind::Dynamic;
+                const ZELExpCascade::SortKey key = ZELExpCascade::MakeSortKey(q, &kind);
+                EXPECT_EQ(key.lo, -HUGE_VAL) << what;
+                EXPECT_EQ(key.hi, HUGE_VAL) << what;
+                EXPECT_EQ(kind, Kind::Interval) << what;
+                expectUnknown(ZELExpCascade::Compare(key, partnerKey), "key " + what + " vs partner");
+                expectUnknown(ZELExpCascade::Compare(partnerKey, key), "partner vs key " + what);
+                EXPECT_FALSE(ZELExpCascade::Less(key, partnerKey)) << what;
+                EXPECT_FALSE(ZELExpCascade::Less(partnerKey, key)) << what;
+            }
+        }
+        // A finite record against a non-finite scalar.
+        for (const double s : bad)
+            expectUnknown(ZELExpCascade::Compare(base, s), "base vs " + Hex(s));
+    }
+    // The two cases as reported: the filter never reads c on these paths.
+    expectUnknown(ZELExpCascade::Sign(Quadratic{1, 2, nan, false}), "sign 1:2:nan:upper");
+    expectUnknown(ZELExpCascade::Compare(Quadratic{1, 2, nan, true}, 5.0), "1:2:nan:lower vs 5");
 }
 
 // Random well-separated pairs are the first stage's work, on both paths, and

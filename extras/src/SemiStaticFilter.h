@@ -87,7 +87,8 @@
 // table of 4 * 4096 answers (-1, 0, +1, or -2 for open):
 //   index = type * 4096 + negative bits * 64 + certain bits,
 //   type  = 2 * (left is an upper root) + (right is an upper root),
-// bit k of the masks for J, K, L, M, N, R in that order (k = 0..5). An entry
+// bit k of the masks for J, L, N, K, M, R in that order (k = 0..5: the order
+// in which the packed code below holds them two to a register). An entry
 // is the answer of the module's tree for the pair's flags when that answer is
 // the same for every completion of the uncertain signs to -1, 0 or +1, and
 // open otherwise. The true signs are one such completion and the tree is exact
@@ -96,6 +97,10 @@
 
 #include <cstddef>
 #include <cstdint>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include <ZELExpCascade.h>
 
@@ -117,7 +122,7 @@ constexpr double kSmallest = 0x1p-200;
 // The answer for an open pair.
 constexpr int kOpen = -2;
 
-enum Determinant { kJ, kK, kL, kM, kN, kR, kDeterminants };
+enum Determinant { kJ, kL, kN, kK, kM, kR, kDeterminants };
 
 // ---------------------------------------------------------------------------
 // The module's trees, on the signs s[kJ..kR] (each -1, 0 or +1).
@@ -301,9 +306,61 @@ inline Coefficients<double> CoefficientsOf(const Quadratic& left, const Quadrati
     return Coefficients<double>{left.a, left.b, left.c, right.a, right.b, right.c};
 }
 
-// The sign of left - right, or kOpen. A left record linked to the right one
-// is left to the module's kinds, which answer it from the flags.
-inline int ComparePair(const Quadratic& left, const Quadratic& right) {
+#if defined(__SSE2__)
+// One pair with the determinants two to a register: the same products, sums
+// and differences, in the same grouping, as Evaluate; only their places in
+// registers differ. Lane 0 of A, B, C holds the left record's coefficient,
+// lane 1 the right one's. Certain and sign bits come out of movmskpd.
+inline __m128d Packed(__m128d low, __m128d high) { return _mm_unpacklo_pd(low, high); }
+inline __m128d High(__m128d x) { return _mm_unpackhi_pd(x, x); }
+inline __m128d PackedMagnitude(__m128d x) { return _mm_andnot_pd(_mm_set1_pd(-0.0), x); }
+inline __m128d InRange(__m128d x) {
+    const __m128d m = PackedMagnitude(x);
+    const __m128d inside = _mm_or_pd(_mm_cmpge_pd(m, _mm_set1_pd(kSmallest)), _mm_cmpeq_pd(m, _mm_setzero_pd()));
+    return _mm_and_pd(_mm_cmple_pd(m, _mm_set1_pd(kLargest)), inside);
+}
+
+inline unsigned CertainBits(__m128d values, __m128d bounds) {
+    return static_cast<unsigned>(_mm_movemask_pd(_mm_cmpgt_pd(PackedMagnitude(values), bounds)));
+}
+inline unsigned SignBits(__m128d values) { return static_cast<unsigned>(_mm_movemask_pd(values)); }
+
+inline int IndexOfPair(const Quadratic& left, const Quadratic& right) {
+    const __m128d A = _mm_set_pd(right.a, left.a);  // (a1, a2)
+    const __m128d B = _mm_set_pd(right.b, left.b);
+    const __m128d C = _mm_set_pd(right.c, left.c);
+    const __m128d swappedB = _mm_shuffle_pd(B, B, 1);  // (b2, b1)
+    const __m128d swappedC = _mm_shuffle_pd(C, C, 1);
+    const __m128d pab = _mm_mul_pd(A, swappedB);       // (p1, p2) = (a1*b2, a2*b1)
+    const __m128d pac = _mm_mul_pd(A, swappedC);       // (p3, p4) = (a1*c2, a2*c1)
+    const __m128d pbc = _mm_mul_pd(B, swappedC);       // (p6, p7) = (b1*c2, b2*c1)
+    const __m128d twoB1 = _mm_add_sd(B, B);            // (2*b1, b2)
+    const __m128d p5 = _mm_mul_sd(twoB1, swappedB);    // lane 0: (2*b1)*b2
+
+    const __m128d first = Packed(pab, pac), second = _mm_unpackhi_pd(pab, pac);
+    const __m128d jl = _mm_sub_pd(first, second);                              // (J, L)
+    const __m128d hJL = _mm_add_pd(PackedMagnitude(first), PackedMagnitude(second));      // (H_J, H_L)
+    const __m128d sum34 = _mm_add_sd(pac, High(pac));                          // lane 0: p3 + p4
+    const __m128d nk = _mm_sub_pd(Packed(pbc, sum34), Packed(High(pbc), p5));  // (N, K)
+    const __m128d absBC = PackedMagnitude(pbc);
+    const __m128d hNK = _mm_add_pd(Packed(absBC, High(hJL)), Packed(High(absBC), PackedMagnitude(p5)));  // (H_N, H_K)
+    const __m128d four = _mm_set1_pd(4.0);
+    const __m128d mr = _mm_sub_pd(_mm_mul_pd(Packed(twoB1, _mm_mul_pd(jl, four)), Packed(jl, nk)),
+                                  _mm_mul_pd(Packed(A, High(jl)), High(jl)));  // (M, R)
+    const __m128d hMR = _mm_add_pd(_mm_mul_pd(Packed(PackedMagnitude(twoB1), _mm_mul_pd(hJL, four)), Packed(hJL, hNK)),
+                                   _mm_mul_pd(Packed(PackedMagnitude(A), High(hJL)), High(hJL)));  // (H_M, H_R)
+
+    const __m128d eJL = _mm_mul_pd(hJL, _mm_set1_pd(kBound2));
+    const __m128d eNK = _mm_mul_pd(hNK, _mm_set_pd(kBound3, kBound2));
+    const __m128d eMR = _mm_mul_pd(hMR, _mm_set_pd(kBound6, kBound4));
+    unsigned certain = CertainBits(jl, eJL) | CertainBits(nk, eNK) << 2 | CertainBits(mr, eMR) << 4;
+    const unsigned negative = SignBits(jl) | SignBits(nk) << 2 | SignBits(mr) << 4;
+    const __m128d gate = _mm_and_pd(_mm_and_pd(InRange(A), InRange(B)), InRange(C));
+    certain &= 0u - static_cast<unsigned>(_mm_movemask_pd(gate) == 3);
+    return static_cast<int>((negative << kSignShift) | certain);
+}
+#else
+inline int IndexOfPair(const Quadratic& left, const Quadratic& right) {
     const Coefficients<double> q = CoefficientsOf(left, right);
     const Determinants<double> d = Evaluate(q);
     unsigned certain = 0, negative = 0;
@@ -312,8 +369,14 @@ inline int ComparePair(const Quadratic& left, const Quadratic& right) {
         negative |= static_cast<unsigned>(d.value[k] < 0.0) << k;
     }
     certain &= 0u - static_cast<unsigned>(PairInRange(q));
-    const int index = (TypeOf(left, right) << kTypeShift) | static_cast<int>((negative << kSignShift) | certain);
-    const int answer = kDecisions.answer[index];
+    return static_cast<int>((negative << kSignShift) | certain);
+}
+#endif
+
+// The sign of left - right, or kOpen. A left record linked to the right one
+// is left to the module's kinds, which answer it from the flags.
+inline int ComparePair(const Quadratic& left, const Quadratic& right) {
+    const int answer = kDecisions.answer[(TypeOf(left, right) << kTypeShift) | IndexOfPair(left, right)];
     return left.conjugate == &right ? kOpen : answer;
 }
 

@@ -66,7 +66,7 @@ void CompareBatch(const Quadratic* left, const Quadratic* right, std::size_t n, 
                   InstructionSet set) {
     FirstStage(left, right, n, signs, set);
     for (std::size_t i = 0; i < n; ++i) {
-        if (signs[i] == ZELExpSignUnknown) signs[i] = static_cast<std::int8_t>(detail::CompareInKinds(left[i], right[i]).sign);
+        if (signs[i] == ZELExpSignUnknown) signs[i] = static_cast<std::int8_t>(detail::Fallback(detail::PairQuestion{left[i], right[i]}).sign);
     }
 }
 

@@ -42,6 +42,25 @@
 #endif
 #include "ZELExpSign.h"
 
+namespace ZELExpIntervalDetail {
+
+// Dekker's TwoProduct with Veltkamp's splitting into 26-bit halves: the exact
+// error x*y - p of p = RN(x*y) wherever no split or partial product overflows
+// and no partial product loses bits to underflow. The one definition for the
+// inline fast path and the out-of-line careful paths.
+inline double DekkerProductError(double x, double y, double p) {
+    constexpr double kSplitter = 134217729.0;  // 2^27 + 1
+    const double cx = kSplitter * x;
+    const double x_hi = cx - (cx - x);
+    const double x_lo = x - x_hi;
+    const double cy = kSplitter * y;
+    const double y_hi = cy - (cy - y);
+    const double y_lo = y - y_hi;
+    return ((x_hi * y_hi - p) + x_hi * y_lo + x_lo * y_hi) + x_lo * y_lo;
+}
+
+}  // namespace ZELExpIntervalDetail
+
 // The members defined in this header are declared inline in the class, so
 // that they stay hidden (-fvisibility-inlines-hidden) in every build, also
 // where the optimiser does not inline them.
@@ -152,17 +171,9 @@ inline double ZELExpInterval::ProductError(double x, double y, double p) {
 #if defined(FP_FAST_FMA) || defined(__FMA__)
     return std::fma(x, y, -p);
 #else
-    // Dekker's TwoProduct with Veltkamp's splitting into 26-bit halves. A split
-    // or a partial product that overflows leaves an infinity or a NaN here,
-    // which the callers treat as "take the careful path".
-    constexpr double kSplitter = 134217729.0;  // 2^27 + 1
-    const double cx = kSplitter * x;
-    const double x_hi = cx - (cx - x);
-    const double x_lo = x - x_hi;
-    const double cy = kSplitter * y;
-    const double y_hi = cy - (cy - y);
-    const double y_lo = y - y_hi;
-    return ((x_hi * y_hi - p) + x_hi * y_lo + x_lo * y_hi) + x_lo * y_lo;
+    // A split or a partial product that overflows leaves an infinity or a NaN
+    // here, which the callers treat as "take the careful path".
+    return ZELExpIntervalDetail::DekkerProductError(x, y, p);
 #endif
 }
 

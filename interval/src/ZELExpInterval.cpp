@@ -58,15 +58,8 @@ double SumRounded(double a, double b, bool toward_up) {
 // Dekker's TwoProduct for factors already scaled into [0.5, 1), where nothing
 // can overflow or underflow: returns RN(x*y) and the exact error in *error.
 double TwoProductScaled(double x, double y, double* error) {
-    constexpr double kSplitter = 134217729.0;  // 2^27 + 1
     const double p = x * y;
-    const double cx = kSplitter * x;
-    const double x_hi = cx - (cx - x);
-    const double x_lo = x - x_hi;
-    const double cy = kSplitter * y;
-    const double y_hi = cy - (cy - y);
-    const double y_lo = y - y_hi;
-    *error = ((x_hi * y_hi - p) + x_hi * y_lo + x_lo * y_hi) + x_lo * y_lo;
+    *error = ZELExpIntervalDetail::DekkerProductError(x, y, p);
     return p;
 }
 

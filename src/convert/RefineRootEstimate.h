@@ -25,6 +25,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "ZELExpBalancedRoot.h"
 #include "ZELExpFloatRingExtensionTS.h"
 #include "ZELExpQuadraticNumberRecord.h"
 #include "ZELExpSign.h"
@@ -66,26 +67,17 @@ struct Refinement {
 };
 
 // One exact coefficient read as m * 2^e: ConvertToDouble on its mantissa, plus
-// its own binary exponent. The exponent is kept in 64 bits, where the sum of
-// two 32-bit exponents cannot overflow.
-struct CoefficientImage {
-    double m;
-    std::int64_t e;
-};
+// its own binary exponent (64 bits, where the sum of two 32-bit exponents
+// cannot overflow).
+using CoefficientImage = ZELExpBalanced::ScaledDouble;
+using ZELExpBalanced::Normalised;
+using ZELExpBalanced::ScaleBy;
 
 inline CoefficientImage ImageOf(const ZELExpFloatRingExtensionTS& x) {
     double m = 0.0;
     int e = 0;
     x.mantissa.ConvertToDouble(m, e);
     return CoefficientImage{m, static_cast<std::int64_t>(e) + x.exponent};
-}
-
-// ldexp(m, e) for a 64-bit e. Beyond +-4400 every finite non-zero m gives the
-// same infinity or zero as the true power would, so e is clamped there.
-inline double ScaleBy(double m, std::int64_t e) {
-    constexpr std::int64_t kLimit = 4400;
-    const std::int64_t k = e < -kLimit ? -kLimit : (e > kLimit ? kLimit : e);
-    return std::ldexp(m, static_cast<int>(k));
 }
 
 // The double images A = ma*2^(Ea - Ec), B = mb*2^(Eb - Ec) and C = mc: all
@@ -114,58 +106,23 @@ inline double ClosedFormEstimate(const ZELExpQuadraticNumber<ZELExpFloatRingExte
     return ClosedFormRoot(s.A, s.B, s.C, q.lowerRoot);
 }
 
-// m*2^e with 0.5 <= |m| < 1 (or m = 0, e = 0), whatever range ConvertToDouble
-// gave m in.
-inline CoefficientImage Normalised(const CoefficientImage& x) {
-    if (x.m == 0.0 || !std::isfinite(x.m)) return CoefficientImage{x.m, x.m == 0.0 ? 0 : x.e};
-    int k = 0;
-    const double m = std::frexp(x.m, &k);
-    return CoefficientImage{m, x.e + k};
-}
-
 // A second estimate for when x0 is not finite: the closed form evaluated on
-// mantissas with the exponents kept apart, so that nothing overflows or
-// underflows on the way, however far apart the coefficients' exponents are.
-//
-// With t the larger of b's exponent and half of a*c's, b' = b/2^t and
-// p' = a*c/2^(2t) are at most 1 in magnitude, D' = b'^2 - p' and
-// S' = b' + sgn(b')*sqrt(D') (no cancellation), S = S'*2^t. The root on b's
-// side is S/a and the other one c/S (their product is c/a); each is one
-// quotient of mantissas scaled by one power of two, so it is finite whenever
-// that root lies within the doubles (up to rounding at the very edge), and
-// underflows only for a root far below 1. A negative D' counts as zero, as in
-// the closed form. Infinite for a root beyond the doubles (a = 0 puts one root
-// there); NaN only where no root is defined at all.
+// mantissas with the exponents kept apart (ZELExpBalanced::BalancedRoot), so
+// that nothing overflows or underflows on the way, however far apart the
+// coefficients' exponents are. Infinite for a root beyond the doubles (a = 0
+// puts one root there); NaN only where no root is defined at all.
 inline double BalancedEstimate(const CoefficientImage& a0, const CoefficientImage& b0, const CoefficientImage& c0,
                                bool lowerRoot) {
     const CoefficientImage a = Normalised(a0);
     const CoefficientImage b = Normalised(b0);
     const CoefficientImage c = Normalised(c0);
-    const bool haveB = b.m != 0.0;
-    const bool haveAC = a.m != 0.0 && c.m != 0.0;
-    if (!haveB && !haveAC) {
+    if (b.m == 0.0 && (a.m == 0.0 || c.m == 0.0)) {
         // a*x^2 (a double root at 0), or a constant c, which the comparisons
         // place below every double for the lower flag and above for the upper.
         if (a.m != 0.0) return 0.0;
         return lowerRoot ? -HUGE_VAL : HUGE_VAL;
     }
-    std::int64_t t = haveB ? b.e : INT64_MIN;
-    if (haveAC) {
-        const std::int64_t sum = a.e + c.e;
-        const std::int64_t half = sum >= 0 ? (sum + 1) / 2 : -((-sum) / 2);  // ceil(sum / 2)
-        if (half > t) t = half;
-    }
-    const double bs = haveB ? ScaleBy(b.m, b.e - t) : 0.0;
-    const double ps = haveAC ? ScaleBy(a.m * c.m, a.e + c.e - 2 * t) : 0.0;
-    const double disc = bs * bs - ps;
-    const double r = disc > 0 ? std::sqrt(disc) : 0.0;
-    const bool bNonNegative = bs >= 0;
-    const double s = bNonNegative ? bs + r : bs - r;
-    if (s == 0.0) return 0.0;  // b = 0 and no real root: the vertex 0
-    const double onBSide = ScaleBy(s / a.m, t - a.e);  // (b +- sqrt(D))/a
-    const double other = ScaleBy(c.m / s, c.e - t);    // c/(b +- sqrt(D))
-    // For b >= 0 the root on b's side is the upper one, for b < 0 the lower.
-    return lowerRoot == bNonNegative ? other : onBSide;
+    return ZELExpBalanced::BalancedRoot(a, b, c, lowerRoot);
 }
 
 // The position of probes: the comparison's answer, the sign of (q - p).
