@@ -18,6 +18,7 @@
 #include <vector>
 
 #include <ZELExpCascade.h>
+#include <ZELExpQuadraticNumber.h>  // the filtered and exact kinds, for the discriminant test
 
 #include "StridedWalk.h"
 
