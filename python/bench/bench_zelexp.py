@@ -13,9 +13,13 @@ Two workloads, seeded:
   meet in a point), zelexp.argsort(x) against numpy.argsort of their naive
   float values (the values computed beforehand, not timed).
 
+* compare circle neighbours: the crossings' neighbours in the certified
+  order compared pairwise, close and often equal numbers (no target).
+
 Each time is the best of R runs, in ns per element, with the ratio
-zelexp / naive and the number of elements where the naive answer differs from
-zelexp's certified one. Targets: compare ratio <= 1, argsort ratio <= 2.
+zelexp / naive and the number of answers where the naive formula differs
+from zelexp's certified one (for argsort, adjacent pairs of the naive order).
+Targets: compare ratio <= 1, argsort ratio <= 2.
 """
 
 import argparse
@@ -104,7 +108,7 @@ def main():
 
     print(f"{platform.processor() or platform.machine()}, {os.cpu_count()} CPUs, Python {platform.python_version()}, "
           f"numpy {np.__version__}; {n} elements, best of {args.repeat}")
-    print(f"{'workload':<10} {'zelexp ns':>10} {'naive ns':>10} {'ratio':>7} {'target':>7} {'naive wrong':>12}")
+    print(f"{'workload':<26} {'zelexp ns':>10} {'naive ns':>10} {'ratio':>7} {'target':>7} {'naive wrong':>12}")
 
     x, y = random_records(rng, n), random_records(rng, n)
     t_z, signs = best_time(lambda: zelexp.compare(x, y), args.repeat)
@@ -116,18 +120,27 @@ def main():
     values = naive_roots(circles.a, circles.b, circles.c, circles.lower)
     t_z, order = best_time(lambda: zelexp.argsort(circles), args.repeat)
     t_n, naive_order = best_time(lambda: np.argsort(values), args.repeat)
-    # Where the naive order puts two numbers the wrong way round: adjacent
-    # elements of the naive order that the certified comparison says descend.
-    ordered = circles[naive_order]
-    descents = int(np.count_nonzero(zelexp.compare(ordered[:-1], ordered[1:]) > 0))
-    report("argsort", t_z, t_n, n, 2.0, descents)
+    # The naive order's adjacent pairs whose naive sign differs from the
+    # certified one (mostly equal numbers that floats tell apart).
+    ordered, sorted_values = circles[naive_order], values[naive_order]
+    naive_steps = np.sign(sorted_values[1:] - sorted_values[:-1]).astype(np.int8)
+    report("argsort", t_z, t_n, n, 2.0, int(np.count_nonzero(zelexp.compare(ordered[1:], ordered[:-1]) != naive_steps)))
 
+    # Pairs of circle crossings that are neighbours in the certified order:
+    # close and often equal, where the naive formula errs (no target).
+    by_order = circles[order]
+    left, right = by_order[:-1], by_order[1:]
+    t_z, signs = best_time(lambda: zelexp.compare(left, right), args.repeat)
+    naive = lambda: np.sign(naive_roots(left.a, left.b, left.c, left.lower)
+                            - naive_roots(right.a, right.b, right.c, right.lower)).astype(np.int8)
+    t_n, naive_signs = best_time(naive, args.repeat)
+    report("compare circle neighbours", t_z, t_n, n - 1, None, int(np.count_nonzero(signs != naive_signs)))
 
 def report(name, t_z, t_n, n, target, wrong):
     ratio = t_z / t_n
-    verdict = "met" if ratio <= target else "MISSED"
-    print(f"{name:<10} {t_z / n * 1e9:>10.1f} {t_n / n * 1e9:>10.1f} {ratio:>7.2f} {'<= ' + str(target):>7} "
-          f"{wrong:>12}  {verdict}")
+    verdict = "" if target is None else "met" if ratio <= target else "MISSED"
+    target = "" if target is None else f"<= {target}"
+    print(f"{name:<26} {t_z / n * 1e9:>10.1f} {t_n / n * 1e9:>10.1f} {ratio:>7.2f} {target:>7} {wrong:>12}  {verdict}")
 
 
 if __name__ == "__main__":
