@@ -1,6 +1,7 @@
 """zelexp's answers against the exact oracle in fractions, on sets built with exact ties."""
 
 import math
+import os
 from fractions import Fraction
 
 import numpy as np
@@ -10,7 +11,8 @@ import exact_oracle as oracle
 import zelexp
 
 RNG_SEED = 1515
-MAX_PAIRS = 6000
+# Pairs per set when the set has more: ZELEXP_LONG_TESTS=1 checks many more.
+MAX_PAIRS = 200000 if os.environ.get("ZELEXP_LONG_TESTS") else 6000
 
 
 def _sets():
