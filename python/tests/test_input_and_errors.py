@@ -270,3 +270,41 @@ def test_concurrent_calls_agree():
         np.testing.assert_array_equal(signs, expected)
         ordered = x[order]
         assert (zelexp.compare(ordered[:-1], ordered[1:]) <= 0).all()
+
+
+def test_the_work_runs_without_the_gil():
+    # While one thread sorts, another keeps running Python code: the longest
+    # pause it sees is a small part of the call (holding the GIL, it would
+    # see one pause as long as the call).
+    import threading
+    import time
+
+    rng = np.random.default_rng(5)
+    n = 1_000_000
+    a = rng.uniform(1, 2, n)
+    b = rng.normal(size=n)
+    c = -rng.uniform(1, 2, n)
+    x = zelexp.Quadratics(a, b, c, rng.integers(0, 2, n))
+    started, done = threading.Event(), threading.Event()
+    span = {}
+
+    def work():
+        started.set()
+        begin = time.perf_counter()
+        zelexp.argsort(x)
+        span["call"] = (begin, time.perf_counter())
+        done.set()
+
+    worker = threading.Thread(target=work)
+    worker.start()
+    started.wait()
+    stamps = []
+    while not done.is_set():
+        stamps.append(time.perf_counter())
+    worker.join()
+    begin, end = span["call"]
+    inside = [t for t in stamps if begin <= t <= end]
+    points = [begin] + inside + [end]
+    longest = max(q - p for p, q in zip(points, points[1:]))
+    assert end - begin > 0.05
+    assert longest < (end - begin) / 2, (longest, end - begin)
