@@ -20,8 +20,13 @@
 # naive double comparison; plain doubles for the determinants); the time over
 # CGAL's default number type and over its unfiltered exact comparison (below 1
 # means faster); for the inexact kinds the share of certain answers (for the
-# cascade the share each kind decided: filtered / interval / exact); and the
-# answers that differ from the exact kind's.
+# cascade the share each kind decided: semi-static first stage / filtered /
+# interval / exact; for the
+# first-stage rows, stage/, the share the cascade's first stage decides); and
+# the answers that differ from the exact kind's. The stage rows time the
+# cascade's Compare one pair a call and CompareBatch, with the instruction set
+# chosen at run time and with the generic code, on 200 000 pairs per family
+# (two arrays of 8 MB) and on 4096 pairs.
 set -euo pipefail
 
 if [ $# -ne 1 ]; then
@@ -102,13 +107,17 @@ for path in sys.argv[1:]:
         ops = r.get("ops", 1.0) or 1.0
         results[name] = (r["cpu_time"] * scale / ops, r)
 
-FLOOR = {"compare": "naive", "determinants": "double", "sort": "naive"}
+FLOOR = {"compare": "naive", "determinants": "double", "sort": "naive", "stage": "naive"}
 ORDER = {
     "compare": ["naive", "filtered", "interval", "exact", "cascade", "cgal", "cgal-cold", "cgal-exact"],
     "determinants": ["double", "interval", "boost-interval", "boost-interval-rounding-once"],
     "sort": ["naive", "naive-keys", "cascade", "cascade-enclosures", "cascade-keys", "cgal"],
+    "stage": ["naive", "cascade", "cascade-generic", "batch", "batch-generic"],
 }
 WORKLOADS = ["separated", "near-degenerate", "circles", "circle-neighbours"]
+# The first-stage suite: 200 000 pairs per family (beyond L2), then 4096.
+STAGE_WORKLOADS = [f"{family}-{size}" for size in ("200k", "4096")
+                   for family in ("separated", "random", "circles", "near-degenerate")]
 
 
 def ns(group, workload, method):
@@ -133,8 +142,11 @@ def percent(x):
 
 def decided(method, counters):
     if "by_filtered" in counters:
-        return "{} / {} / {}".format(percent(counters["by_filtered"]), percent(counters["by_interval"]),
-                                     percent(counters["by_exact"]))
+        return "{} / {} / {} / {}".format(percent(counters.get("by_semi_static", 0.0)),
+                                          percent(counters["by_filtered"]), percent(counters["by_interval"]),
+                                          percent(counters["by_exact"]))
+    if "first_stage" in counters:
+        return "first stage " + percent(counters["first_stage"])
     if "decided" in counters and method not in ("exact", "double"):
         return percent(counters["decided"])
     return ""
@@ -147,7 +159,7 @@ def workload_label(group, workload, counters):
 
 
 rows = []
-groups = [("compare", WORKLOADS), ("determinants", WORKLOADS), ("sort", ["circles"])]
+groups = [("compare", WORKLOADS), ("determinants", WORKLOADS), ("sort", ["circles"]), ("stage", STAGE_WORKLOADS)]
 for group, workloads in groups:
     for workload in workloads:
         floor = ns(group, workload, FLOOR[group])
@@ -165,7 +177,7 @@ for group, workloads in groups:
                 decided(method, counters), "" if wrong is None else str(int(wrong)),
             ])
 
-header = ["workload", "method", "ns/op", "x naive", "x CGAL", "x CGAL exact", "decided (cascade: F / I / E)", "wrong"]
+header = ["workload", "method", "ns/op", "x naive", "x CGAL", "x CGAL exact", "decided (cascade: S / F / I / E)", "wrong"]
 widths = [max(len(str(r[i])) for r in rows + [header]) for i in range(len(header))]
 
 
@@ -198,6 +210,12 @@ for w in WORKLOADS:
     target(f"exact / CGAL exact, {w}", ns("compare", w, "exact"), ns("compare", w, "cgal-exact"), 0.2)
     target(f"exact / CGAL default on first comparison (cgal-cold), {w}", ns("compare", w, "exact"),
            ns("compare", w, "cgal-cold"), 0.2)
+for w in ("separated-200k", "random-200k"):
+    target(f"cascade Compare per pair / naive, {w}", ns("stage", w, "cascade"), ns("stage", w, "naive"), 0.9)
+    target(f"cascade Compare per pair, generic code / naive, {w}", ns("stage", w, "cascade-generic"),
+           ns("stage", w, "naive"), 1.1)
+    target(f"CompareBatch / naive, {w}", ns("stage", w, "batch"), ns("stage", w, "naive"), 0.5)
+    target(f"CompareBatch, generic code / naive, {w}", ns("stage", w, "batch-generic"), ns("stage", w, "naive"), 0.85)
 target("cascade sort / naive sort", ns("sort", "circles", "cascade"), ns("sort", "circles", "naive"), 2.0)
 target("cascade sort / naive sort on precomputed doubles", ns("sort", "circles", "cascade"),
        ns("sort", "circles", "naive-keys"), 2.0)

@@ -98,11 +98,14 @@ void CompareKind(benchmark::State& state, PairWorkload workload) {
 
 // The share of the decisions that each kind made, as counters.
 struct KindTally {
-    std::size_t byKind[3] = {0, 0, 0};
+    std::size_t byKind[4] = {0, 0, 0, 0};  // by ZELExpCascade::Kind
 
     void Add(ZELExpCascade::Kind kind) { ++byKind[static_cast<int>(kind)]; }
+    std::size_t Total() const { return byKind[0] + byKind[1] + byKind[2] + byKind[3]; }
     void Report(benchmark::State& state) const {
-        const double total = static_cast<double>(byKind[0] + byKind[1] + byKind[2]);
+        const double total = static_cast<double>(Total());
+        state.counters["by_semi_static"] =
+            static_cast<double>(byKind[static_cast<int>(ZELExpCascade::Kind::SemiStatic)]) / total;
         state.counters["by_filtered"] = static_cast<double>(byKind[0]) / total;
         state.counters["by_interval"] = static_cast<double>(byKind[1]) / total;
         state.counters["by_exact"] = static_cast<double>(byKind[2]) / total;
@@ -235,7 +238,7 @@ void SortCascade(benchmark::State& state) {
         return d.sign == ZELExpSignNegative;
     });
     tally.Report(state);
-    state.counters["comparisons"] = static_cast<double>(tally.byKind[0] + tally.byKind[1] + tally.byKind[2]);
+    state.counters["comparisons"] = static_cast<double>(tally.Total());
 }
 
 // A caller-side technique on the public API, for comparison: every number gets

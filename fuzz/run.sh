@@ -25,7 +25,7 @@ source_dir=$(cd "$(dirname "$0")" && pwd)
 
 harnesses=("$@")
 if [ ${#harnesses[@]} -eq 0 ]; then
-  harnesses=(fuzz_rational fuzz_quadratic_scalar fuzz_quadratic_pair fuzz_to_double)
+  harnesses=(fuzz_rational fuzz_quadratic_scalar fuzz_quadratic_pair fuzz_to_double fuzz_first_stage)
 fi
 for h in "${harnesses[@]}"; do
   if [ ! -x "$build_dir/bin/$h" ]; then
@@ -46,8 +46,12 @@ run_one() {
   local h=$1
   local dir="$work/$h"
   mkdir -p "$dir/corpus" "$dir/artifacts"
-  if [ -d "$source_dir/corpus/$h" ]; then
-    cp -R "$source_dir/corpus/$h/." "$dir/corpus/"
+  # The first-stage harness decodes its input as the pair harness does and
+  # starts from the pair harness's seeds.
+  local seeds=$h
+  [ "$h" = fuzz_first_stage ] && seeds=fuzz_quadratic_pair
+  if [ -d "$source_dir/corpus/$seeds" ]; then
+    cp -R "$source_dir/corpus/$seeds/." "$dir/corpus/"
   fi
   # -timeout: an input that runs for 10 s counts as a hang. -error_exitcode
   # marks a fault; the exit code is kept for the summary.

@@ -108,12 +108,23 @@ namespace ZELExpCascade {
 namespace semistatic {
 namespace {
 
+// A test shrinks every bound by this factor, in its own copy of this file, to
+// show that its check against the exact oracle catches a bound that is too
+// small. The library itself never sets it (checked below).
+#ifndef ZELEXP_SEMI_STATIC_TEST_BOUND_SCALE
+#define ZELEXP_SEMI_STATIC_TEST_BOUND_SCALE 1
+#endif
+#if defined(ZELEXP_CASCADE_BUILDING)
+static_assert(ZELEXP_SEMI_STATIC_TEST_BOUND_SCALE == 1, "the library's bounds are never scaled");
+#endif
+
 constexpr double kUnit = 0x1p-53;
 constexpr double kMargin = 1 + 0x1p-40;
-constexpr double kBound2 = 2 * kUnit * kMargin;  // J, L, N
-constexpr double kBound3 = 3 * kUnit * kMargin;  // K
-constexpr double kBound4 = 4 * kUnit * kMargin;  // M
-constexpr double kBound6 = 6 * kUnit * kMargin;  // R
+constexpr double kScale = ZELEXP_SEMI_STATIC_TEST_BOUND_SCALE;
+constexpr double kBound2 = 2 * kUnit * kMargin * kScale;  // J, L, N
+constexpr double kBound3 = 3 * kUnit * kMargin * kScale;  // K
+constexpr double kBound4 = 4 * kUnit * kMargin * kScale;  // M
+constexpr double kBound6 = 6 * kUnit * kMargin * kScale;  // R
 
 // The range gate: every coefficient zero or of a magnitude in [kSmallest, kLargest].
 constexpr double kLargest = 0x1p200;
@@ -125,32 +136,62 @@ constexpr int kOpen = -2;
 enum Determinant { kJ, kL, kN, kK, kM, kR, kDeterminants };
 
 // ---------------------------------------------------------------------------
-// The module's trees, on the signs s[kJ..kR] (each -1, 0 or +1).
+// The module's trees, on the signs s[kJ..kR] (each -1, 0 or +1), of which
+// only those in the mask `known` may be read. Each returns answer + 1 (0, 1
+// or 2), or -1 - k when it needs the sign of determinant k, which is not
+// known: the enumeration below then tries each of its three values, so that
+// only the signs a path of the tree reads are ever enumerated.
+
+constexpr int Needed(int k) { return -1 - k; }
 
 // Two lower roots (tau = +1) or two upper roots (tau = -1).
-constexpr int SameRootsAnswer(const int* s, int tau) {
-    if (s[kJ] == 0) return -tau * s[kL];  // equal vertices
+constexpr int SameRootsStep(const int* s, int known, int tau) {
+    if (!(known & (1 << kJ))) return Needed(kJ);
+    if (s[kJ] == 0) {  // equal vertices
+        if (!(known & (1 << kL))) return Needed(kL);
+        return -tau * s[kL] + 1;
+    }
     const int sigma = s[kJ];
-    if (s[kK] >= 0) return -sigma;        // the vertices lie far apart
-    if (s[kM] != tau * sigma) return -sigma;
-    if (s[kN] == -sigma) return sigma;    // J*N < 0, hence R < 0
-    return -sigma * s[kR];                // R = 0: a shared root
+    if (!(known & (1 << kK))) return Needed(kK);
+    if (s[kK] >= 0) return -sigma + 1;  // the vertices lie far apart
+    if (!(known & (1 << kM))) return Needed(kM);
+    if (s[kM] != tau * sigma) return -sigma + 1;
+    if (!(known & (1 << kN))) return Needed(kN);
+    if (s[kN] == -sigma) return sigma + 1;  // J*N < 0, hence R < 0
+    if (!(known & (1 << kR))) return Needed(kR);
+    return -sigma * s[kR] + 1;  // R = 0: a shared root
 }
 
 // The tree for type = 2 * (left upper) + (right upper).
-constexpr int TreeAnswer(int type, const int* s) {
-    switch (type) {
-        case 0: return SameRootsAnswer(s, +1);
-        case 3: return SameRootsAnswer(s, -1);
-        case 1:  // lower against upper
-            if (s[kJ] >= 0 || s[kK] <= 0) return -1;
-            if (s[kN] > 0) return +1;
-            return -s[kR];
-        default:  // upper against lower
-            if (s[kJ] <= 0 || s[kK] <= 0) return +1;
-            if (s[kN] < 0) return -1;
-            return s[kR];
+constexpr int TreeStep(int type, const int* s, int known) {
+    if (type == 0) return SameRootsStep(s, known, +1);
+    if (type == 3) return SameRootsStep(s, known, -1);
+    // Lower against upper (type 1), and upper against lower (type 2), its
+    // mirror image.
+    const int flip = type == 1 ? 1 : -1;
+    if (!(known & (1 << kJ))) return Needed(kJ);
+    if (flip * s[kJ] >= 0) return -flip + 1;
+    if (!(known & (1 << kK))) return Needed(kK);
+    if (s[kK] <= 0) return -flip + 1;
+    if (!(known & (1 << kN))) return Needed(kN);
+    if (flip * s[kN] > 0) return flip + 1;
+    if (!(known & (1 << kR))) return Needed(kR);
+    return -flip * s[kR] + 1;
+}
+
+// The answers (bit answer + 1) the tree gives over every completion of the
+// signs outside `known`; it stops once two differ.
+constexpr int PossibleAnswers(int type, int* s, int known) {
+    const int step = TreeStep(type, s, known);
+    if (step >= 0) return 1 << step;
+    const int k = -1 - step;
+    int seen = 0;
+    for (int v = -1; v <= 1 && (seen & (seen - 1)) == 0; ++v) {
+        s[k] = v;
+        seen |= PossibleAnswers(type, s, known | (1 << k));
     }
+    s[k] = 0;
+    return seen;
 }
 
 constexpr int kTypeShift = 12;
@@ -161,31 +202,14 @@ struct DecisionTable {
     std::int8_t answer[kTableSize];
 };
 
-// The answer for one type, certain bits and sign bits (sign bits of
-// uncertain determinants clear): the tree over every completion.
+// The entry for one type, certain bits and sign bits (sign bits of uncertain
+// determinants clear): the answer when every completion gives the same one.
 constexpr int TableAnswer(int type, int certain, int negative) {
     int s[kDeterminants] = {};
-    int open[kDeterminants] = {};
-    int openCount = 0;
-    int completions = 1;
     for (int k = 0; k < kDeterminants; ++k) {
-        if (certain & (1 << k)) {
-            s[k] = (negative & (1 << k)) ? -1 : 1;
-        } else {
-            open[openCount++] = k;
-            completions *= 3;
-        }
+        if (certain & (1 << k)) s[k] = (negative & (1 << k)) ? -1 : 1;
     }
-    int seen = 0;  // bit answer + 1 for each answer met
-    for (int c = 0; c < completions; ++c) {
-        int rest = c;
-        for (int j = 0; j < openCount; ++j) {
-            s[open[j]] = rest % 3 - 1;
-            rest /= 3;
-        }
-        seen |= 1 << (TreeAnswer(type, s) + 1);
-    }
-    switch (seen) {
+    switch (PossibleAnswers(type, s, certain)) {
         case 1: return -1;
         case 2: return 0;
         case 4: return 1;
@@ -306,6 +330,20 @@ inline Coefficients<double> CoefficientsOf(const Quadratic& left, const Quadrati
     return Coefficients<double>{left.a, left.b, left.c, right.a, right.b, right.c};
 }
 
+// The table index of one pair (without its type bits): certain bits and
+// sign bits, the certain bits cleared when the pair fails the range gate.
+inline int IndexOfPairPlain(const Quadratic& left, const Quadratic& right) {
+    const Coefficients<double> q = CoefficientsOf(left, right);
+    const Determinants<double> d = Evaluate(q);
+    unsigned certain = 0, negative = 0;
+    for (int k = 0; k < kDeterminants; ++k) {
+        certain |= static_cast<unsigned>(Magnitude(d.value[k]) > d.bound[k]) << k;
+        negative |= static_cast<unsigned>(d.value[k] < 0.0) << k;
+    }
+    certain &= 0u - static_cast<unsigned>(PairInRange(q));
+    return static_cast<int>((negative << kSignShift) | certain);
+}
+
 #if defined(__SSE2__)
 // One pair with the determinants two to a register: the same products, sums
 // and differences, in the same grouping, as Evaluate; only their places in
@@ -360,17 +398,7 @@ inline int IndexOfPair(const Quadratic& left, const Quadratic& right) {
     return static_cast<int>((negative << kSignShift) | certain);
 }
 #else
-inline int IndexOfPair(const Quadratic& left, const Quadratic& right) {
-    const Coefficients<double> q = CoefficientsOf(left, right);
-    const Determinants<double> d = Evaluate(q);
-    unsigned certain = 0, negative = 0;
-    for (int k = 0; k < kDeterminants; ++k) {
-        certain |= static_cast<unsigned>(Magnitude(d.value[k]) > d.bound[k]) << k;
-        negative |= static_cast<unsigned>(d.value[k] < 0.0) << k;
-    }
-    certain &= 0u - static_cast<unsigned>(PairInRange(q));
-    return static_cast<int>((negative << kSignShift) | certain);
-}
+inline int IndexOfPair(const Quadratic& left, const Quadratic& right) { return IndexOfPairPlain(left, right); }
 #endif
 
 // The sign of left - right, or kOpen. A left record linked to the right one
