@@ -111,6 +111,8 @@ def test_fractions_that_are_doubles_are_taken_exactly():
     assert q < Fraction(3, 2) and q == Fraction(2, 2) and zelexp.Quadratic(Fraction(1, 4), 0, -1, False) == 2
     with pytest.raises(ValueError, match="not a float64"):
         q < Fraction(1, 3)
+    with pytest.raises(ValueError, match="not a float64"):
+        q < Fraction(10**400, 3)
 
 
 def test_integers_that_are_not_doubles_are_refused():

@@ -29,6 +29,7 @@ is another number. Flags are booleans (or integers, nonzero meaning lower).
 Shapes broadcast as in numpy. The work runs without the GIL.
 """
 
+import math
 import numbers
 import operator
 from fractions import Fraction
@@ -115,8 +116,11 @@ def _exact_scalar(value, name):
                 raise ValueError(f"{name}: the integer {value} is not a float64; pass it as a float to round it")
         return result
     if isinstance(value, numbers.Rational):  # fractions.Fraction and the like
-        result = float(value)
-        if Fraction(result) != value:
+        try:
+            result = float(value)
+        except OverflowError:
+            result = math.inf
+        if not math.isfinite(result) or Fraction(result) != value:
             raise ValueError(f"{name}: {value} is not a float64; pass float({value}) to round it")
         return result
     if isinstance(value, (float, np.floating)):
