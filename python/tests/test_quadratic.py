@@ -124,3 +124,23 @@ def test_integers_that_are_not_doubles_are_refused():
         zelexp.Quadratic(1.0, 2.0, 10**400, True)
     # Integers that are doubles are taken as they are.
     assert zelexp.Quadratic(1, 0, -(2**60), False) == 2**30
+
+
+def test_array_and_one_record_answers_agree_on_any_input():
+    # Whatever the records (NaN, infinities, a <= 0, D <= 0, huge and tiny
+    # values), compare on arrays gives what the one-record comparison gives.
+    rng = np.random.default_rng(11)
+    specials = np.array([math.nan, math.inf, -math.inf, 0.0, -0.0, 1e308, 5e-324, 1.0, -1.0, 2.0**-600])
+    n = 3000
+    def column():
+        v = rng.normal(size=n) * 2.0 ** rng.integers(-40, 41, n)
+        pick = rng.random(n) < 0.15
+        v[pick] = rng.choice(specials, int(pick.sum()))
+        return v
+    x = zelexp.Quadratics(column(), column(), column(), rng.integers(0, 2, n))
+    y = zelexp.Quadratics(column(), column(), column(), rng.integers(0, 2, n))
+    s = column()
+    pairs, scalars = zelexp.compare(x, y), zelexp.compare(x, s)
+    for i in range(n):
+        assert pairs[i] == x[i].compare(y[i]), (repr(x[i]), repr(y[i]))
+        assert scalars[i] == x[i].compare(float(s[i])), (repr(x[i]), s[i])
