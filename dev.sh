@@ -10,6 +10,8 @@ cd "$(dirname "$0")"
 BUILD_DIR=${ZELEXP_BUILD_DIR:-build}
 JOBS=${ZELEXP_JOBS:-$(nproc 2>/dev/null || echo 2)}
 PACKAGES=(cmake g++ make libgmp-dev libgtest-dev libbenchmark-dev)
+# The Python package (python/) and its tests.
+PACKAGES+=(python3 python3-dev python3-numpy pybind11-dev python3-pytest python3-setuptools python3-wheel python3-venv)
 
 install_missing() {
   local missing=()

@@ -1,0 +1,339 @@
+// The extension module zelexp._core: the cascade's certified predicates over
+// numpy arrays.
+//
+// The Python layer (zelexp/__init__.py) converts and broadcasts the caller's
+// input; every function here receives arrays that already share one shape,
+// float64 coefficients and bool flags, with any strides. The records are
+// packed chunk by chunk into ZELExpCascade::Quadratic arrays and decided
+// without the GIL.
+
+#include <pybind11/numpy.h>
+#include <pybind11/pybind11.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include <ZELExpCascade.h>
+#include <ZELExpQuadraticNumber.h>  // the filtered and exact kinds, for the discriminant test
+
+#include "StridedWalk.h"
+
+namespace py = pybind11;
+
+namespace zelexp_python {
+
+using ZELExpCascade::Quadratic;
+
+// ---------------------------------------------------------------------------
+// Kernels on packed records.
+
+// The signs of left[i] - right[i] and of q[i] - s[i]: the cascade's batch
+// entry points, whose first stage decides blocks of records at a time.
+void ComparePairs(const Quadratic* left, const Quadratic* right, std::size_t n, std::int8_t* signs) {
+    ZELExpCascade::CompareBatch(left, right, n, signs);
+}
+
+void CompareWithScalars(const Quadratic* q, const double* s, std::size_t n, std::int8_t* signs) {
+    ZELExpCascade::CompareBatch(q, s, n, signs);
+}
+
+// Why a record is outside the comparisons' preconditions, decided exactly.
+enum class Fault : int { None = 0, NotFinite = 1, LeadingNotPositive = 2, DiscriminantNotPositive = 3 };
+
+// The sign of b^2 - a*c: the filtered kind, and the exact kind where the
+// filter cannot tell (cancellation, overflow or underflow of the products).
+ZELExpSign_t DiscriminantSign(double a, double b, double c) {
+    const ZELExpDynamic fb(b), fa(a), fc(c);
+    const ZELExpSign_t filtered = (fb * fb - fa * fc).Sign();
+    if (filtered != ZELExpSignUnknown) return filtered;
+    using Exact = ZELExpFloatRingExtensionTS;
+    const Exact eb(b), ea(a), ec(c);
+    return (eb * eb - ea * ec).Sign();
+}
+
+Fault FaultOf(double a, double b, double c) {
+    if (!(std::isfinite(a) && std::isfinite(b) && std::isfinite(c))) return Fault::NotFinite;
+    if (!(a > 0)) return Fault::LeadingNotPositive;
+    if (DiscriminantSign(a, b, c) != ZELExpSignPositive) return Fault::DiscriminantNotPositive;
+    return Fault::None;
+}
+
+// ---------------------------------------------------------------------------
+// Arrays from Python.
+
+// One operand: its data and byte strides, checked against the common shape.
+struct Operand {
+    const char* data;
+    std::vector<std::ptrdiff_t> strides;
+};
+
+std::vector<std::ptrdiff_t> ShapeOf(const py::array& array) {
+    return std::vector<std::ptrdiff_t>(array.shape(), array.shape() + array.ndim());
+}
+
+Operand Take(const py::array& array, const std::vector<std::ptrdiff_t>& shape, bool flags, const char* name) {
+    const bool typeOk = flags ? array.dtype().is(py::dtype::of<bool>()) : array.dtype().is(py::dtype::of<double>());
+    if (!typeOk)
+        throw py::type_error(std::string("internal: operand ") + name + (flags ? " must be bool" : " must be float64"));
+    if (ShapeOf(array) != shape) throw py::value_error(std::string("internal: operand ") + name + " has another shape");
+    return Operand{static_cast<const char*>(array.data()),
+                   std::vector<std::ptrdiff_t>(array.strides(), array.strides() + array.ndim())};
+}
+
+// The four arrays of a set of records, in one shape.
+struct RecordOperands {
+    Operand a, b, c, lower;
+};
+
+RecordOperands TakeRecords(const py::array& a, const py::array& b, const py::array& c, const py::array& lower,
+                           const std::vector<std::ptrdiff_t>& shape) {
+    return RecordOperands{Take(a, shape, false, "a"), Take(b, shape, false, "b"), Take(c, shape, false, "c"),
+                          Take(lower, shape, true, "lower")};
+}
+
+template <std::size_t K>
+StridedLayout<K> LayoutOf(const std::vector<std::ptrdiff_t>& shape, const std::array<const Operand*, K>& operands) {
+    StridedLayout<K> layout;
+    layout.shape = shape;
+    for (std::size_t k = 0; k < K; ++k) layout.strides[k] = operands[k]->strides;
+    return layout;
+}
+
+template <class T>
+T At(const Operand& operand, std::ptrdiff_t offset) {
+    T value;
+    std::memcpy(&value, operand.data + offset, sizeof value);
+    return value;
+}
+
+// The record whose four arrays start at operands first, ..., first + 3.
+template <std::size_t K>
+Quadratic RecordAt(const RecordOperands& r, const std::array<std::ptrdiff_t, K>& offsets, std::size_t first) {
+    return Quadratic{At<double>(r.a, offsets[first]), At<double>(r.b, offsets[first + 1]),
+                     At<double>(r.c, offsets[first + 2]), At<bool>(r.lower, offsets[first + 3]), nullptr};
+}
+
+std::size_t CountOf(const std::vector<std::ptrdiff_t>& shape) {
+    std::size_t n = 1;
+    for (std::ptrdiff_t extent : shape) n *= static_cast<std::size_t>(extent);
+    return n;
+}
+
+// Records are packed this many at a time: the buffers stay in the L1 cache.
+constexpr std::size_t kChunk = 256;
+
+// Walks the operands in C order, gather(j, offsets) filling slot j of the
+// caller's buffers, and flush(start, count) deciding a full chunk whose first
+// element has flat index start.
+template <std::size_t K, class Gather, class Flush>
+void InChunks(const StridedLayout<K>& layout, Gather gather, Flush flush) {
+    std::size_t j = 0, start = 0;
+    WalkStrided(layout, [&](const std::array<std::ptrdiff_t, K>& offsets) {
+        gather(j, offsets);
+        if (++j == kChunk) {
+            flush(start, j);
+            start += j;
+            j = 0;
+        }
+    });
+    if (j) flush(start, j);
+}
+
+// ---------------------------------------------------------------------------
+// The array functions.
+
+py::array_t<std::int8_t> CompareRecords(const py::array& a1, const py::array& b1, const py::array& c1,
+                                        const py::array& l1, const py::array& a2, const py::array& b2,
+                                        const py::array& c2, const py::array& l2) {
+    const std::vector<std::ptrdiff_t> shape = ShapeOf(a1);
+    const RecordOperands x = TakeRecords(a1, b1, c1, l1, shape);
+    const RecordOperands y = TakeRecords(a2, b2, c2, l2, shape);
+    py::array_t<std::int8_t> result(shape);
+    std::int8_t* out = result.mutable_data();
+    const StridedLayout<8> layout =
+        LayoutOf<8>(shape, {&x.a, &x.b, &x.c, &x.lower, &y.a, &y.b, &y.c, &y.lower});
+    {
+        py::gil_scoped_release release;
+        Quadratic left[kChunk], right[kChunk];
+        InChunks(
+            layout,
+            [&](std::size_t j, const std::array<std::ptrdiff_t, 8>& o) {
+                left[j] = RecordAt(x, o, 0);
+                right[j] = RecordAt(y, o, 4);
+            },
+            [&](std::size_t start, std::size_t count) { ComparePairs(left, right, count, out + start); });
+    }
+    return result;
+}
+
+py::array_t<std::int8_t> CompareRecordsWithScalars(const py::array& a, const py::array& b, const py::array& c,
+                                                   const py::array& lower, const py::array& s) {
+    const std::vector<std::ptrdiff_t> shape = ShapeOf(a);
+    const RecordOperands x = TakeRecords(a, b, c, lower, shape);
+    const Operand scalars = Take(s, shape, false, "y");
+    py::array_t<std::int8_t> result(shape);
+    std::int8_t* out = result.mutable_data();
+    const StridedLayout<5> layout = LayoutOf<5>(shape, {&x.a, &x.b, &x.c, &x.lower, &scalars});
+    {
+        py::gil_scoped_release release;
+        Quadratic q[kChunk];
+        double values[kChunk];
+        InChunks(
+            layout,
+            [&](std::size_t j, const std::array<std::ptrdiff_t, 5>& o) {
+                q[j] = RecordAt(x, o, 0);
+                values[j] = At<double>(scalars, o[4]);
+            },
+            [&](std::size_t start, std::size_t count) { CompareWithScalars(q, values, count, out + start); });
+    }
+    return result;
+}
+
+// result[i] = decide(record i), for one record at a time.
+template <class T, class Decide>
+py::array_t<T> MapRecords(const py::array& a, const py::array& b, const py::array& c, const py::array& lower,
+                          Decide decide) {
+    const std::vector<std::ptrdiff_t> shape = ShapeOf(a);
+    const RecordOperands x = TakeRecords(a, b, c, lower, shape);
+    py::array_t<T> result(shape);
+    T* out = result.mutable_data();
+    const StridedLayout<4> layout = LayoutOf<4>(shape, {&x.a, &x.b, &x.c, &x.lower});
+    {
+        py::gil_scoped_release release;
+        std::size_t i = 0;
+        WalkStrided(layout, [&](const std::array<std::ptrdiff_t, 4>& o) { out[i++] = decide(RecordAt(x, o, 0)); });
+    }
+    return result;
+}
+
+py::array_t<std::int8_t> SignOfRecords(const py::array& a, const py::array& b, const py::array& c,
+                                       const py::array& lower) {
+    return MapRecords<std::int8_t>(a, b, c, lower, [](const Quadratic& q) {
+        return static_cast<std::int8_t>(ZELExpCascade::Sign(q).sign);
+    });
+}
+
+py::array_t<double> NearestOfRecords(const py::array& a, const py::array& b, const py::array& c,
+                                     const py::array& lower) {
+    return MapRecords<double>(a, b, c, lower, [](const Quadratic& q) { return ZELExpCascade::ToNearestDouble(q); });
+}
+
+// The first record (flat index in C order) outside the preconditions and its
+// fault, or (-1, 0).
+py::tuple FirstFault(const py::array& a, const py::array& b, const py::array& c) {
+    const std::vector<std::ptrdiff_t> shape = ShapeOf(a);
+    const Operand oa = Take(a, shape, false, "a"), ob = Take(b, shape, false, "b"), oc = Take(c, shape, false, "c");
+    const StridedLayout<3> layout = LayoutOf<3>(shape, {&oa, &ob, &oc});
+    std::ptrdiff_t first = -1;
+    Fault fault = Fault::None;
+    {
+        py::gil_scoped_release release;
+        std::ptrdiff_t i = 0;
+        WalkStrided(layout, [&](const std::array<std::ptrdiff_t, 3>& o) {
+            if (first < 0) {
+                const Fault f = FaultOf(At<double>(oa, o[0]), At<double>(ob, o[1]), At<double>(oc, o[2]));
+                if (f != Fault::None) {
+                    first = i;
+                    fault = f;
+                }
+            }
+            ++i;
+        });
+    }
+    return py::make_tuple(first, static_cast<int>(fault));
+}
+
+// The permutation (flat indices in C order) that puts the records in
+// ascending order, equal numbers adjacent; records outside the preconditions
+// (not finite, a <= 0 or b^2 - a*c <= 0) follow, in their original order,
+// since no order of them is meaningful and a sort must not see them.
+py::array_t<std::int64_t> ArgsortRecords(const py::array& a, const py::array& b, const py::array& c,
+                                         const py::array& lower) {
+    const std::vector<std::ptrdiff_t> shape = ShapeOf(a);
+    const RecordOperands x = TakeRecords(a, b, c, lower, shape);
+    const std::size_t n = CountOf(shape);
+    py::array_t<std::int64_t> result(static_cast<py::ssize_t>(n));
+    std::int64_t* out = result.mutable_data();
+    const StridedLayout<4> layout = LayoutOf<4>(shape, {&x.a, &x.b, &x.c, &x.lower});
+    {
+        py::gil_scoped_release release;
+        std::vector<Quadratic> records;
+        records.reserve(n);
+        WalkStrided(layout, [&](const std::array<std::ptrdiff_t, 4>& o) { records.push_back(RecordAt(x, o, 0)); });
+        std::vector<ZELExpCascade::SortKey> keys;
+        keys.reserve(n);
+        std::vector<std::int64_t> outside;
+        for (std::size_t i = 0; i < n; ++i) {
+            const Quadratic& q = records[i];
+            if (FaultOf(q.a, q.b, q.c) == Fault::None) keys.push_back(ZELExpCascade::MakeSortKey(q));
+            else outside.push_back(static_cast<std::int64_t>(i));
+        }
+        ZELExpCascade::SortKeys(keys.begin(), keys.end());
+        const Quadratic* base = records.data();
+        std::size_t k = 0;
+        for (const ZELExpCascade::SortKey& key : keys) out[k++] = static_cast<std::int64_t>(key.record - base);
+        for (std::int64_t i : outside) out[k++] = i;
+    }
+    return result;
+}
+
+// ---------------------------------------------------------------------------
+// One record at a time, for zelexp.Quadratic.
+
+Quadratic One(double a, double b, double c, bool lower) { return Quadratic{a, b, c, lower, nullptr}; }
+
+}  // namespace zelexp_python
+
+PYBIND11_MODULE(_core, m) {
+    using namespace zelexp_python;
+    m.doc() =
+        "Certified predicates on quadratic numbers held in numpy arrays (the compiled core of zelexp; "
+        "use the functions of the zelexp package, which convert and broadcast their input).";
+
+    m.def("compare_records", &CompareRecords,
+          "compare_records(a1, b1, c1, lower1, a2, b2, c2, lower2) -> int8 array\n\n"
+          "The signs of x - y for two sets of records given as float64 and bool arrays of one shape.");
+    m.def("compare_records_with_scalars", &CompareRecordsWithScalars,
+          "compare_records_with_scalars(a, b, c, lower, s) -> int8 array\n\n"
+          "The signs of x - s for records and float64 scalars in arrays of one shape.");
+    m.def("sign_of_records", &SignOfRecords, "sign_of_records(a, b, c, lower) -> int8 array\n\nThe signs of the records.");
+    m.def("nearest_of_records", &NearestOfRecords,
+          "nearest_of_records(a, b, c, lower) -> float64 array\n\nThe correctly rounded doubles of the records.");
+    m.def("first_fault", &FirstFault,
+          "first_fault(a, b, c) -> (index, fault)\n\n"
+          "The flat index (C order) of the first record that is not finite (fault 1), has a <= 0 (2) or "
+          "b*b - a*c <= 0 (3), decided exactly; (-1, 0) when every record is valid.");
+    m.def("argsort_records", &ArgsortRecords,
+          "argsort_records(a, b, c, lower) -> int64 array\n\n"
+          "The flat indices of the records in ascending order; invalid records last, in their order.");
+
+    m.def(
+        "compare_one",
+        [](double a1, double b1, double c1, bool l1, double a2, double b2, double c2, bool l2) {
+            return static_cast<int>(ZELExpCascade::Compare(One(a1, b1, c1, l1), One(a2, b2, c2, l2)).sign);
+        },
+        "compare_one(a1, b1, c1, lower1, a2, b2, c2, lower2) -> int\n\nThe sign of x - y for two records.");
+    m.def(
+        "compare_one_with_scalar",
+        [](double a, double b, double c, bool lower, double s) {
+            return static_cast<int>(ZELExpCascade::Compare(One(a, b, c, lower), s).sign);
+        },
+        "compare_one_with_scalar(a, b, c, lower, s) -> int\n\nThe sign of x - s.");
+    m.def(
+        "sign_one",
+        [](double a, double b, double c, bool lower) {
+            return static_cast<int>(ZELExpCascade::Sign(One(a, b, c, lower)).sign);
+        },
+        "sign_one(a, b, c, lower) -> int\n\nThe sign of the record.");
+    m.def(
+        "nearest_one",
+        [](double a, double b, double c, bool lower) { return ZELExpCascade::ToNearestDouble(One(a, b, c, lower)); },
+        "nearest_one(a, b, c, lower) -> float\n\nThe correctly rounded double of the record.");
+    m.def(
+        "fault_one", [](double a, double b, double c) { return static_cast<int>(FaultOf(a, b, c)); },
+        "fault_one(a, b, c) -> int\n\n0 for a valid record, else the fault code of first_fault.");
+}
