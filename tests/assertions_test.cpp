@@ -24,8 +24,10 @@ TEST(Assertions, ConditionIsEvaluatedOnlyInCheckingBuilds) {
     EXPECT_EQ(evaluations, ZELEXP_ASSERTIONS ? 1 : 0);
 }
 
+// The death tests exist only where the assertions do: a Release build has
+// no checks to test, rather than tests that skip.
+#if ZELEXP_ASSERTIONS
 TEST(AssertionsDeathTest, FalseConditionAbortsWithItsText) {
-    if (!ZELEXP_ASSERTIONS) GTEST_SKIP() << "assertions are off in this build";
     const int limbs = 3;
     EXPECT_DEATH(ZELEXP_ASSERT(limbs > 4), "ZELEXP_ASSERT failed: limbs > 4");
 }
@@ -58,7 +60,6 @@ void ExactOperandOutOfNormalForm() {
 }
 
 TEST(AssertionsDeathTest, BrokenInternalContractsAbort) {
-    if (!ZELEXP_ASSERTIONS) GTEST_SKIP() << "assertions are off in this build";
     const BrokenContract cases[] = {
         {"ordered-double key below -inf", KeyBelowTheDoubles},
         {"ordered-double key above +inf", KeyAboveTheDoubles},
@@ -68,5 +69,6 @@ TEST(AssertionsDeathTest, BrokenInternalContractsAbort) {
     };
     for (const BrokenContract& c : cases) EXPECT_DEATH(c.breakIt(), "ZELEXP_ASSERT failed") << c.what;
 }
+#endif
 
 }  // namespace

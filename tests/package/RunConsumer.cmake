@@ -14,7 +14,7 @@
 # STEP subproject  the source tree added with add_subdirectory builds its libraries only
 # The bracketed options are for a cross build: the callers' projects use the
 # same toolchain file, and programs run through the emulator. A step that
-# cannot run here (no pkg-config, a cross build, no tool) stops with a line
+# cannot run here (no pkg-config, no tool) stops with a line
 # that starts with "skipped: ", which CTest reads as a skipped test.
 set(prefix "${WORK_DIR}/prefix")
 set(gmp_prefix "${WORK_DIR}/gmp")
@@ -81,20 +81,29 @@ endfunction()
 
 # Sets PKG_CONFIG_EXECUTABLE to the pkg-config that sees the installed .pc
 # file, or to empty with the reason in pkg_config_missing.
+# In a cross build it is this machine's pkg-config limited to the target's
+# .pc files (PKG_CONFIG_LIBDIR: the package's and those of the cross-built
+# dependencies, GMP's among them), as a cross pkg-config wrapper does it.
 function(find_pkg_config)
   set(PKG_CONFIG_EXECUTABLE "" PARENT_SCOPE)
-  if(TOOLCHAIN_FILE)
-    set(pkg_config_missing "a cross build: pkg-config's flags are for this machine" PARENT_SCOPE)
-    return()
-  endif()
   find_program(program NAMES pkg-config pkgconf)
   if(NOT program)
     set(pkg_config_missing "pkg-config is not installed" PARENT_SCOPE)
     return()
   endif()
   file(GLOB pc_dirs "${prefix}/lib*/pkgconfig" "${prefix}/lib/*/pkgconfig")
-  string(REPLACE ";" ":" pc_path "${pc_dirs}")
-  set(ENV{PKG_CONFIG_PATH} "${pc_path}")
+  if(TOOLCHAIN_FILE)
+    foreach(dependency_prefix ${WIN_PREFIX})
+      file(GLOB dependency_pc_dirs "${dependency_prefix}/lib/pkgconfig")
+      list(APPEND pc_dirs ${dependency_pc_dirs})
+    endforeach()
+    string(REPLACE ";" ":" pc_libdir "${pc_dirs}")
+    set(ENV{PKG_CONFIG_LIBDIR} "${pc_libdir}")
+    unset(ENV{PKG_CONFIG_PATH})
+  else()
+    string(REPLACE ";" ":" pc_path "${pc_dirs}")
+    set(ENV{PKG_CONFIG_PATH} "${pc_path}")
+  endif()
   set(PKG_CONFIG_EXECUTABLE "${program}" PARENT_SCOPE)
 endfunction()
 
@@ -131,10 +140,17 @@ elseif(STEP STREQUAL "pkgconfig")
   run(${PKG_CONFIG_EXECUTABLE} --variable=libdir ZELExpQuadraticNumber)
   string(STRIP "${run_output}" libdir)
   file(MAKE_DIRECTORY "${WORK_DIR}/pkgconfig")
+  # Linux finds the libraries through a run path; Windows beside the program.
+  set(rpath "-Wl,-rpath,${libdir}")
+  set(suffix "")
+  if(TOOLCHAIN_FILE)
+    set(rpath "")
+    set(suffix ".exe")
+  endif()
   # The module alone, and the cascade.
   foreach(source tests/package/consumer/main.cpp examples/nearest_double.cpp)
     get_filename_component(name "${source}" NAME_WE)
-    run(${CXX} -std=c++17 "${SOURCE_DIR}/${source}" ${flags} "-Wl,-rpath,${libdir}" -o "${WORK_DIR}/pkgconfig/${name}")
+    run(${CXX} -std=c++17 "${SOURCE_DIR}/${source}" ${flags} ${rpath} -o "${WORK_DIR}/pkgconfig/${name}${suffix}")
     run_program("${WORK_DIR}/pkgconfig/${name}")
   endforeach()
 elseif(STEP STREQUAL "headers")
