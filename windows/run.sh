@@ -130,4 +130,10 @@ cmake -S "$SOURCE_DIR" -B "$WORK/project" -DCMAKE_TOOLCHAIN_FILE="$TOOLCHAIN" \
   -DZELEXP_WIN_PREFIX="$DEPS" -DZELEXP_BUILD_BENCH=OFF -DZELEXP_FUZZ=OFF >/dev/null
 cmake --build "$WORK/project" -j "$JOBS"
 check_exports
-ctest --test-dir "$WORK/project" --output-on-failure -j "$JOBS"
+# Wine now and then fails to start a process (a test, or the tool a test
+# spawns: CreateProcess error 1359, or an exit before main with no output;
+# seen twice in one run of about 490 tests). Such a start failure says
+# nothing of the code, and the library is deterministic, so a failed test is run
+# again, at most twice; one that fails three times fails the run. The log
+# shows each failed attempt before its rerun.
+ctest --test-dir "$WORK/project" --output-on-failure -j "$JOBS" --repeat until-pass:3
