@@ -415,6 +415,125 @@ TEST(FixedWidthExact, SubnormalAndExtremeCoefficientsAtOneScale) {
               ZELExpSignUnknown);
 }
 
+// The integer path: a double enters it exactly when it is an integer below
+// 2^53 in magnitude; everything else (fractions, 2^53 and above, non-finite
+// values) is left to the general path.
+TEST(FixedWidthExact, IntegerPathTakesExactlyTheSmallIntegers) {
+    using ZELExpCascade::detail::SmallInteger;
+    struct Case {
+        double value;
+        bool integer;
+    };
+    const Case cases[] = {
+        {0.0, true},           {-0.0, true},           {1.0, true},
+        {-1.0, true},          {kWide, true},          {-kWide, true},
+        {0x1p53, false},       {-0x1p53, false},       {0x1p60, false},
+        {0.5, false},          {-0.5, false},          {0x1p52 - 0.5, false},
+        {0x1p-1074, false},    {std::nan(""), false},  {HUGE_VAL, false},
+        {-HUGE_VAL, false},
+    };
+    for (const Case& c : cases) {
+        std::int64_t m = 12345;
+        SCOPED_TRACE(std::to_string(c.value));
+        EXPECT_EQ(SmallInteger(c.value, &m) != 0, c.integer);
+        if (c.integer) {
+            EXPECT_EQ(static_cast<double>(m), c.value);
+        }
+    }
+}
+
+// The bit-length tests of the narrow products, at their edges and one past:
+// M fits while ba + 2*bb + 2 <= 126 and 2*ba + bc + 1 <= 126, R while
+// ba + 2*bb + bc + 4 <= 126 and 2*ba + 2*bc + 2 <= 126.
+TEST(FixedWidthExact, NarrowProductTestsAtTheirEdges) {
+    using ZELExpCascade::detail::MFitsInt128;
+    using ZELExpCascade::detail::RFitsInt128;
+    EXPECT_TRUE(MFitsInt128(40, 42, 45));
+    EXPECT_FALSE(MFitsInt128(40, 43, 45));
+    EXPECT_FALSE(MFitsInt128(40, 42, 46));
+    EXPECT_TRUE(MFitsInt128(53, 35, 19));
+    EXPECT_FALSE(MFitsInt128(53, 36, 19));
+    EXPECT_TRUE(RFitsInt128(20, 30, 42));
+    EXPECT_FALSE(RFitsInt128(20, 30, 43));
+    EXPECT_FALSE(RFitsInt128(21, 30, 42));
+    EXPECT_TRUE(RFitsInt128(1, 1, 61));
+    EXPECT_FALSE(RFitsInt128(1, 1, 62));
+    EXPECT_TRUE(RFitsInt128(31, 1, 31));
+    EXPECT_FALSE(RFitsInt128(32, 1, 31));
+}
+
+// A value of exactly `bits` bits (2^(bits-1) <= |v| < 2^bits), mostly at the
+// top of the range, where the products' bounds are nearly met.
+double IntegerOfBits(SampleGenerator& gen, int bits) {
+    const double top = std::ldexp(1.0, bits) - 1;
+    const double v = gen.OneIn(2) ? top - static_cast<double>(gen.Below(4)) : std::ldexp(1.0, bits - 1) + static_cast<double>(gen.Below(std::uint64_t{1} << (bits - 1)));
+    return gen.Coin() ? v : -v;
+}
+
+// Integer pairs with the letters' bit lengths at the edges of the narrow
+// products and one past them, with ties among them (shared roots, equal
+// vertices, proportional records): every answer is the exact kind's.
+TEST(FixedWidthExact, IntegerPairsAtTheNarrowProductEdges) {
+    SampleGenerator gen(0x5eed0031);
+    FailureLog log;
+    // (ba, bb, bc) at an edge: M's first and second bound, R's first and second.
+    const int edges[][3] = {{40, 42, 45}, {40, 43, 45}, {40, 42, 46}, {53, 35, 19}, {53, 36, 19},
+                            {20, 30, 42}, {20, 30, 43}, {21, 30, 42}, {31, 1, 31}, {32, 1, 31}};
+    const std::size_t rounds = PropertyCaseCount(400, 20000);
+    for (const auto& e : edges) {
+        for (std::size_t i = 0; i < rounds && !log.Exhausted(); ++i) {
+            QuadraticInput q[2];
+            for (QuadraticInput& r : q) {
+                r = {std::fabs(IntegerOfBits(gen, e[0])), IntegerOfBits(gen, e[1]), IntegerOfBits(gen, e[2]), gen.Coin()};
+            }
+            switch (gen.Between(0, 3)) {
+                case 0: q[1].b = q[0].b; q[1].a = q[0].a; break;                          // equal vertices when b/a agree
+                case 1: q[1] = {q[0].a, q[0].b, q[0].c, !q[0].lowerRoot}; break;          // one polynomial, unlinked
+                case 2: q[1] = {q[0].a, q[0].b, q[0].c, q[0].lowerRoot}; break;           // the same number
+                default: break;
+            }
+            const int fixed = FixedPair(q[0], q[1]);
+            if (fixed == ZELExpSignUnknown) {
+                log.Fail(Command(q[0], q[1]) + ": integer records that do not fit");
+                continue;
+            }
+            const int exact = ExactPair(q[0], q[1]);
+            if (fixed != exact) log.Fail(Command(q[0], q[1]) + ": fixed-width " + SignText(fixed) + ", exact " + SignText(exact));
+        }
+    }
+}
+
+// Shared integer roots: a*(x - r)*(x - s) with a even, so that b = a*(r+s)/2
+// is an integer, scaled so that the letters' bit lengths straddle the narrow
+// products' limits. R = 0 on every pair, read in both products' forms.
+TEST(FixedWidthExact, SharedIntegerRootsOnBothSidesOfTheNarrowLimits) {
+    SampleGenerator gen(0x5eed0032);
+    FailureLog log;
+    const std::size_t count = PropertyCaseCount(4000, 200000);
+    for (std::size_t i = 0; i < count && !log.Exhausted(); ++i) {
+        const int rootBits = gen.Between(1, 16);
+        const double r = gen.Dyadic(rootBits, 0);
+        double s1 = gen.Dyadic(rootBits, 0), s2 = gen.Dyadic(rootBits, 0);
+        if (s1 == r) s1 = r + 1;
+        if (s2 == r) s2 = r - 1;
+        const int leadBits = gen.Between(1, 53 - 2 * (rootBits + 1) - 1);
+        const double a1 = 2 * std::fabs(gen.Dyadic(leadBits, 0)), a2 = 2 * std::fabs(gen.Dyadic(leadBits, 0));
+        const QuadraticInput q1{a1, a1 * (r + s1) / 2, a1 * r * s1, r < s1};
+        const QuadraticInput q2{a2, a2 * (r + s2) / 2, a2 * r * s2, r < s2};
+        const int fixed = FixedPair(q1, q2);
+        if (fixed == ZELExpSignUnknown) {
+            log.Fail(Command(q1, q2) + ": integer records that do not fit");
+            continue;
+        }
+        if (fixed != 0) log.Fail(Command(q1, q2) + ": a shared root, fixed-width " + SignText(fixed));
+        const int exact = ExactPair(q1, q2);
+        if (fixed != exact) log.Fail(Command(q1, q2) + ": fixed-width " + SignText(fixed) + ", exact " + SignText(exact));
+        const QuadraticInput other{q2.a, q2.b, q2.c, !q2.lowerRoot};
+        const int apart = FixedPair(q1, other);
+        if (apart != ExactPair(q1, other)) log.Fail(Command(q1, other) + ": fixed-width " + SignText(apart));
+    }
+}
+
 #else
 
 TEST(FixedWidthExact, SkippedWithoutInt128) {
