@@ -16,6 +16,11 @@ namespace avx2 {
 
 int ComparePair(const Quadratic& left, const Quadratic& right) { return semistatic::ComparePair(left, right); }
 
+int ComparePairSettlingR(const Quadratic& left, const Quadratic& right) {
+    const int first = semistatic::ComparePairOrState(left, right);
+    return first < semistatic::kOpenState ? first : generic::SettleR(left, right, first);
+}
+
 void CompareBlocks(const Quadratic* left, const Quadratic* right, std::size_t n, std::int8_t* signs) {
     semistatic::CompareBlocks<semistatic::Lanes4, semistatic::Mask4, 4>(left, right, n, signs);
 }

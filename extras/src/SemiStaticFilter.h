@@ -199,6 +199,16 @@ constexpr int kTypeShift = 12;
 constexpr int kSignShift = 6;
 constexpr int kTableSize = 4 << kTypeShift;
 
+// A bound on R for the exact stage behind this one. Where the gate passes and
+// R is left uncertain, |R~| <= E_R and |R - R~| <= E_R, so |R| <= 2*E_R; with
+// E_R <= 2^125 that is |R| <= 2^126 < 2^127, and R is the two's-complement
+// reading of R modulo 2^128, which 128-bit integer arithmetic gets exactly
+// from the exact J, L, N of integer coefficients (FixedWidthExact.h). The
+// state of a pair carries the bit above the table's bits.
+constexpr double kSmallRBound = 0x1p125;
+constexpr int kSmallRShift = 14;
+static_assert((kTableSize - 1) < (1 << kSmallRShift), "the bound's bit lies above the table index");
+
 struct DecisionTable {
     std::int8_t answer[kTableSize];
 };
@@ -339,7 +349,10 @@ inline Coefficients<double> CoefficientsOf(const Quadratic& left, const Quadrati
 
 // The table index of one pair (without its type bits): certain bits and
 // sign bits, the certain bits cleared when the pair fails the range gate.
-inline int IndexOfPairPlain(const Quadratic& left, const Quadratic& right) {
+// With WithR, bit kSmallRShift of the result tells that E_R <= kSmallRBound
+// (see below); without it the bit is clear.
+template <bool WithR>
+inline int IndexOfPairPlainWith(const Quadratic& left, const Quadratic& right) {
     const Coefficients<double> q = CoefficientsOf(left, right);
     const Determinants<double> d = Evaluate(q);
     unsigned certain = 0, negative = 0;
@@ -348,7 +361,12 @@ inline int IndexOfPairPlain(const Quadratic& left, const Quadratic& right) {
         negative |= static_cast<unsigned>(d.value[k] < 0.0) << k;
     }
     certain &= 0u - static_cast<unsigned>(PairInRange(q));
-    return static_cast<int>((negative << kSignShift) | certain);
+    const unsigned smallR = WithR ? static_cast<unsigned>(d.bound[kR] <= kSmallRBound) << kSmallRShift : 0u;
+    return static_cast<int>((negative << kSignShift) | certain | smallR);
+}
+inline int IndexOfPairPlain(const Quadratic& left, const Quadratic& right) { return IndexOfPairPlainWith<false>(left, right); }
+inline int IndexOfPairPlainWithR(const Quadratic& left, const Quadratic& right) {
+    return IndexOfPairPlainWith<true>(left, right);
 }
 
 #if defined(__SSE2__)
@@ -370,7 +388,8 @@ inline unsigned CertainBits(__m128d values, __m128d bounds) {
 }
 inline unsigned SignBits(__m128d values) { return static_cast<unsigned>(_mm_movemask_pd(values)); }
 
-inline int IndexOfPair(const Quadratic& left, const Quadratic& right) {
+template <bool WithR>
+inline int IndexOfPairPacked(const Quadratic& left, const Quadratic& right) {
     const __m128d A = _mm_set_pd(right.a, left.a);  // (a1, a2)
     const __m128d B = _mm_set_pd(right.b, left.b);
     const __m128d C = _mm_set_pd(right.c, left.c);
@@ -402,10 +421,17 @@ inline int IndexOfPair(const Quadratic& left, const Quadratic& right) {
     const unsigned negative = SignBits(jl) | SignBits(nk) << 2 | SignBits(mr) << 4;
     const __m128d gate = _mm_and_pd(_mm_and_pd(PackedInRange(A), PackedInRange(B)), PackedInRange(C));
     certain &= 0u - static_cast<unsigned>(_mm_movemask_pd(gate) == 3);
-    return static_cast<int>((negative << kSignShift) | certain);
+    // E_R is lane 1 of eMR.
+    const unsigned smallR =
+        WithR ? static_cast<unsigned>(_mm_movemask_pd(_mm_cmple_pd(eMR, _mm_set1_pd(kSmallRBound))) >> 1) << kSmallRShift
+              : 0u;
+    return static_cast<int>((negative << kSignShift) | certain | smallR);
 }
+inline int IndexOfPair(const Quadratic& left, const Quadratic& right) { return IndexOfPairPacked<false>(left, right); }
+inline int IndexOfPairWithR(const Quadratic& left, const Quadratic& right) { return IndexOfPairPacked<true>(left, right); }
 #else
 inline int IndexOfPair(const Quadratic& left, const Quadratic& right) { return IndexOfPairPlain(left, right); }
+inline int IndexOfPairWithR(const Quadratic& left, const Quadratic& right) { return IndexOfPairPlainWithR(left, right); }
 #endif
 
 // The sign of left - right, or kOpen. A left record linked to the right one
@@ -413,6 +439,18 @@ inline int IndexOfPair(const Quadratic& left, const Quadratic& right) { return I
 inline int ComparePair(const Quadratic& left, const Quadratic& right) {
     const int answer = kDecisions.answer[(TypeOf(left, right) << kTypeShift) | IndexOfPair(left, right)];
     return left.conjugate == &right ? kOpen : answer;
+}
+
+// The same, except that an open pair gives its state instead of kOpen:
+// kOpenState plus the certain and sign bits of the table index and the
+// bound's bit (kSmallRShift); so every result at or above kOpenState is open.
+constexpr int kOpenState = 1 << 20;
+
+inline int ComparePairOrState(const Quadratic& left, const Quadratic& right) {
+    const int index = IndexOfPairWithR(left, right);
+    const int answer = kDecisions.answer[(TypeOf(left, right) << kTypeShift) | (index & (kTableSize - 1))];
+    const int result = left.conjugate == &right ? kOpen : answer;
+    return result == kOpen ? kOpenState | index : result;
 }
 
 // ---------------------------------------------------------------------------

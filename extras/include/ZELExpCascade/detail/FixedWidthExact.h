@@ -405,6 +405,13 @@ ZELEXP_FIXED_INLINE int FixedUpperWithLower(const PairSigns& s) {
 // a coefficient is not finite or the pair does not fit. A left record linked
 // to the right one answers from the flags, as in the module, whatever the
 // finite coefficients.
+// The module's answer for the pair's flags, from the six signs.
+ZELEXP_FIXED_INLINE ZELExpSign_t TreeAnswer(const PairSigns& s, bool leftLower, bool rightLower) {
+    const int same = FixedSameRoots(s, leftLower ? 1 : -1);
+    const int opposite = leftLower ? FixedLowerWithUpper(s) : FixedUpperWithLower(s);
+    return static_cast<ZELExpSign_t>(leftLower == rightLower ? same : opposite);
+}
+
 template <class Record>
 inline ZELExpSign_t FixedWidthCompare(const Record& left, const Record& right) {
     FixedPair p;
@@ -417,9 +424,39 @@ inline ZELExpSign_t FixedWidthCompare(const Record& left, const Record& right) {
     }
     if (fit != PairFit::kFits) return ZELExpSignUnknown;
     const PairSigns s = integers ? SignsOf<true>(p) : SignsOf<false>(p);
-    const int same = FixedSameRoots(s, left.lowerRoot ? 1 : -1);
-    const int opposite = left.lowerRoot ? FixedLowerWithUpper(s) : FixedUpperWithLower(s);
-    return static_cast<ZELExpSign_t>(left.lowerRoot == right.lowerRoot ? same : opposite);
+    return TreeAnswer(s, left.lowerRoot, right.lowerRoot);
+}
+
+// ---------------------------------------------------------------------------
+// R behind a first stage in doubles.
+//
+// A first stage that leaves a pair open with every sign but R's certain
+// (shared roots and equal numbers: R = 0, which no rounded value certifies),
+// and that knows |R| <= 2^126 from its error bound, passes in its signs of K
+// and M (each -1 or +1). For records of integers below 2^53 (the integer
+// path) the rest is exact and cheap: J, L, N in __int128 (below 2^107), and
+// R = 4*J*N - L*L modulo 2^128 in unsigned arithmetic, where wrapping is
+// defined. Since |R| < 2^127, R is that residue read in two's complement, so
+// its top bit is the sign bit and the residue is zero exactly when R is.
+// No 256-bit product is formed, whatever the size of 4*J*N and L*L.
+//
+// The sign of left - right, or ZELExpSignUnknown when a coefficient is no
+// integer below 2^53 or the left record is linked to the right one (the
+// general stage answers those). The caller guarantees that k and m are the
+// true signs of K and M and that |R| < 2^127.
+template <class Record>
+inline ZELExpSign_t FixedWidthCompareGivenKM(const Record& left, const Record& right, int k, int m) {
+    FixedPair p;
+    if (left.conjugate == &right || !IntegerPair(left.a, left.b, left.c, right.a, right.b, right.c, &p)) {
+        return ZELExpSignUnknown;
+    }
+    const FixedInt128 j = Int128Of(p.a1) * p.b2 - Int128Of(p.a2) * p.b1;
+    const FixedInt128 l = Int128Of(p.a1) * p.c2 - Int128Of(p.a2) * p.c1;
+    const FixedInt128 n = Int128Of(p.b1) * p.c2 - Int128Of(p.b2) * p.c1;
+    const FixedUInt128 uj = static_cast<FixedUInt128>(j), ul = static_cast<FixedUInt128>(l);
+    const FixedUInt128 residue = 4 * uj * static_cast<FixedUInt128>(n) - ul * ul;
+    const int r = residue == 0 ? 0 : (residue >> 127) != 0 ? -1 : 1;
+    return TreeAnswer(PairSigns{SignOfInt(j), k, SignOfInt(l), m, SignOfInt(n), r}, left.lowerRoot, right.lowerRoot);
 }
 
 // ---------------------------------------------------------------------------
@@ -547,6 +584,11 @@ inline ZELExpSign_t FixedWidthCompare(const Record&, const Record&) {
 
 template <class Record>
 inline ZELExpSign_t FixedWidthCompare(const Record&, double) {
+    return ZELExpSignUnknown;
+}
+
+template <class Record>
+inline ZELExpSign_t FixedWidthCompareGivenKM(const Record&, const Record&, int, int) {
     return ZELExpSignUnknown;
 }
 
