@@ -534,6 +534,49 @@ TEST(FixedWidthExact, SharedIntegerRootsOnBothSidesOfTheNarrowLimits) {
     }
 }
 
+// R modulo 2^128 behind a first stage: with the true signs of K and M passed
+// in and |R| < 2^127 (records of integers below 2^20, so that
+// |R| < 2^(4*20 + 4)), the answer is the exact kind's; ties of every kind
+// among them. Records with fractions, or linked, are declined.
+TEST(FixedWidthExact, GivenKAndMTheResidueOfRDecides) {
+    using ZELExpCascade::detail::FixedWidthCompareGivenKM;
+    SampleGenerator gen(0x5eed0033);
+    FailureLog log;
+    const std::size_t count = PropertyCaseCount(20000, 1000000);
+    std::size_t asked = 0;
+    for (std::size_t i = 0; i < count && !log.Exhausted(); ++i) {
+        const int bits = gen.Between(1, 20);
+        QuadraticInput q[2];
+        for (QuadraticInput& r : q) r = {std::fabs(gen.Dyadic(bits, 0)), gen.Dyadic(bits, 0), gen.Dyadic(bits, 0), gen.Coin()};
+        switch (gen.Between(0, 3)) {
+            case 0: {  // a shared integer root: a*(x - r)*(x - s), a even
+                const double root = gen.Dyadic(6, 0), s1 = gen.Dyadic(6, 0), s2 = gen.Dyadic(6, 0);
+                const double a1 = 2 * std::fabs(gen.Dyadic(6, 0)), a2 = 2 * std::fabs(gen.Dyadic(6, 0));
+                q[0] = {a1, a1 * (root + s1) / 2, a1 * root * s1, root <= s1};
+                q[1] = {a2, a2 * (root + s2) / 2, a2 * root * s2, root <= s2};
+                break;
+            }
+            case 1: q[1] = {q[0].a * 3, q[0].b * 3, q[0].c * 3, gen.Coin()}; break;  // proportional
+            default: break;
+        }
+        const Quadratic l = FromInput(q[0]), r = FromInput(q[1]);
+        ZELExpCascade::detail::FixedPair p{};
+        ASSERT_TRUE(ZELExpCascade::detail::IntegerPair(l.a, l.b, l.c, r.a, r.b, r.c, &p));
+        const ZELExpCascade::detail::PairSigns signs = ZELExpCascade::detail::SignsOf<true>(p);
+        if (signs.k == 0 || signs.m == 0) continue;  // the stage in front certifies only non-zero signs
+        ++asked;
+        const int given = FixedWidthCompareGivenKM(l, r, signs.k, signs.m);
+        const int exact = ExactPair(q[0], q[1]);
+        if (given != exact) log.Fail(Command(q[0], q[1]) + ": given K and M " + SignText(given) + ", exact " + SignText(exact));
+    }
+    EXPECT_GT(asked, count / 4);
+    const Quadratic half{1, 1.75, 1.5, true, nullptr}, other{1, 0.75, 0.5, true, nullptr};
+    EXPECT_EQ(FixedWidthCompareGivenKM(half, other, 1, 1), ZELExpSignUnknown);
+    Quadratic lower{2, 3, 1, true}, upper{2, 3, 1, false};
+    lower.conjugate = &upper;
+    EXPECT_EQ(FixedWidthCompareGivenKM(lower, upper, 1, 1), ZELExpSignUnknown);
+}
+
 #else
 
 TEST(FixedWidthExact, SkippedWithoutInt128) {
