@@ -17,7 +17,7 @@ namespace avx2 {
 
 // The sign of left - right, or -2 where the stage leaves the pair open.
 int ComparePair(const Quadratic& left, const Quadratic& right);
-// The same, and a pair left open only on R settled by SettleR below (see
+// The same, and an open pair then asked of SettleR below (see
 // detail::SemiStaticCompareSettlingR).
 int ComparePairSettlingR(const Quadratic& left, const Quadratic& right);
 // The same for n pairs into signs[0..n).
@@ -29,8 +29,8 @@ void CompareScalarBlocks(const Quadratic* q, const double* s, std::size_t n, std
 
 namespace generic {
 
-// A pair the first stage left open with the given state (a result of
-// semistatic::ComparePairOrState): settled by the exact R of integer records,
+// A pair the first stage left open, with its state
+// (semistatic::IndexOfPairWithR): settled by the exact R of integer records,
 // or still open (-2). Generic code, in SemiStaticGeneric.cpp, for both
 // instruction sets: the fixed-width stage's inline functions are compiled
 // there only.

@@ -203,8 +203,10 @@ constexpr int kTableSize = 4 << kTypeShift;
 // R is left uncertain, |R~| <= E_R and |R - R~| <= E_R, so |R| <= 2*E_R; with
 // E_R <= 2^125 that is |R| <= 2^126 < 2^127, and R is the two's-complement
 // reading of R modulo 2^128, which 128-bit integer arithmetic gets exactly
-// from the exact J, L, N of integer coefficients (FixedWidthExact.h). The
-// state of a pair carries the bit above the table's bits.
+// from the exact J, L, N of integer coefficients (FixedWidthExact.h).
+// IndexOfPairWithR sets the bit kSmallRShift, above the table's bits, for
+// E_R <= kSmallRBound; ComparePairOr forms it only for the pairs the stage
+// leaves open, so that the pairs it decides never pay for it.
 constexpr double kSmallRBound = 0x1p125;
 constexpr int kSmallRShift = 14;
 static_assert((kTableSize - 1) < (1 << kSmallRShift), "the bound's bit lies above the table index");
@@ -388,8 +390,20 @@ inline unsigned CertainBits(__m128d values, __m128d bounds) {
 }
 inline unsigned SignBits(__m128d values) { return static_cast<unsigned>(_mm_movemask_pd(values)); }
 
-template <bool WithR>
-inline int IndexOfPairPacked(const Quadratic& left, const Quadratic& right) {
+// The index (certain and sign bits, as IndexOfPairPlain) and the bounds of M
+// and R, (E_M, E_R), from which the bit for E_R <= kSmallRBound is read only
+// where it is needed.
+struct PackedIndex {
+    int index;
+    __m128d eMR;
+};
+
+inline int SmallRBit(__m128d eMR) {
+    // E_R is lane 1.
+    return (_mm_movemask_pd(_mm_cmple_pd(eMR, _mm_set1_pd(kSmallRBound))) >> 1) << kSmallRShift;
+}
+
+inline PackedIndex IndexAndBoundsOfPair(const Quadratic& left, const Quadratic& right) {
     const __m128d A = _mm_set_pd(right.a, left.a);  // (a1, a2)
     const __m128d B = _mm_set_pd(right.b, left.b);
     const __m128d C = _mm_set_pd(right.c, left.c);
@@ -421,17 +435,36 @@ inline int IndexOfPairPacked(const Quadratic& left, const Quadratic& right) {
     const unsigned negative = SignBits(jl) | SignBits(nk) << 2 | SignBits(mr) << 4;
     const __m128d gate = _mm_and_pd(_mm_and_pd(PackedInRange(A), PackedInRange(B)), PackedInRange(C));
     certain &= 0u - static_cast<unsigned>(_mm_movemask_pd(gate) == 3);
-    // E_R is lane 1 of eMR.
-    const unsigned smallR =
-        WithR ? static_cast<unsigned>(_mm_movemask_pd(_mm_cmple_pd(eMR, _mm_set1_pd(kSmallRBound))) >> 1) << kSmallRShift
-              : 0u;
-    return static_cast<int>((negative << kSignShift) | certain | smallR);
+    return PackedIndex{static_cast<int>((negative << kSignShift) | certain), eMR};
 }
-inline int IndexOfPair(const Quadratic& left, const Quadratic& right) { return IndexOfPairPacked<false>(left, right); }
-inline int IndexOfPairWithR(const Quadratic& left, const Quadratic& right) { return IndexOfPairPacked<true>(left, right); }
+inline int IndexOfPair(const Quadratic& left, const Quadratic& right) {
+    return IndexAndBoundsOfPair(left, right).index;
+}
+inline int IndexOfPairWithR(const Quadratic& left, const Quadratic& right) {
+    const PackedIndex p = IndexAndBoundsOfPair(left, right);
+    return p.index | SmallRBit(p.eMR);
+}
+
+// The sign of left - right as ComparePair gives it, or for a pair it leaves
+// open (linked pairs included) open(state), where state is
+// IndexOfPairWithR(left, right): the bound's bit is formed on that path only.
+template <class Open>
+inline int ComparePairOr(const Quadratic& left, const Quadratic& right, Open open) {
+    const PackedIndex p = IndexAndBoundsOfPair(left, right);
+    const int answer = kDecisions.answer[(TypeOf(left, right) << kTypeShift) | p.index];
+    if (answer != kOpen && left.conjugate != &right) return answer;
+    return open(p.index | SmallRBit(p.eMR));
+}
 #else
 inline int IndexOfPair(const Quadratic& left, const Quadratic& right) { return IndexOfPairPlain(left, right); }
 inline int IndexOfPairWithR(const Quadratic& left, const Quadratic& right) { return IndexOfPairPlainWithR(left, right); }
+
+template <class Open>
+inline int ComparePairOr(const Quadratic& left, const Quadratic& right, Open open) {
+    const int answer = kDecisions.answer[(TypeOf(left, right) << kTypeShift) | IndexOfPair(left, right)];
+    if (answer != kOpen && left.conjugate != &right) return answer;
+    return open(IndexOfPairWithR(left, right));
+}
 #endif
 
 // The sign of left - right, or kOpen. A left record linked to the right one
@@ -439,18 +472,6 @@ inline int IndexOfPairWithR(const Quadratic& left, const Quadratic& right) { ret
 inline int ComparePair(const Quadratic& left, const Quadratic& right) {
     const int answer = kDecisions.answer[(TypeOf(left, right) << kTypeShift) | IndexOfPair(left, right)];
     return left.conjugate == &right ? kOpen : answer;
-}
-
-// The same, except that an open pair gives its state instead of kOpen:
-// kOpenState plus the certain and sign bits of the table index and the
-// bound's bit (kSmallRShift); so every result at or above kOpenState is open.
-constexpr int kOpenState = 1 << 20;
-
-inline int ComparePairOrState(const Quadratic& left, const Quadratic& right) {
-    const int index = IndexOfPairWithR(left, right);
-    const int answer = kDecisions.answer[(TypeOf(left, right) << kTypeShift) | (index & (kTableSize - 1))];
-    const int result = left.conjugate == &right ? kOpen : answer;
-    return result == kOpen ? kOpenState | index : result;
 }
 
 // ---------------------------------------------------------------------------

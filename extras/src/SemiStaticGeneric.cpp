@@ -86,8 +86,7 @@ int SemiStaticCompareSettlingR(const Quadratic& left, const Quadratic& right, In
 #else
     (void)set;
 #endif
-    const int first = semistatic::ComparePairOrState(left, right);
-    return first < semistatic::kOpenState ? first : generic::SettleR(left, right, first);
+    return semistatic::ComparePairOr(left, right, [&](int state) { return generic::SettleR(left, right, state); });
 }
 
 int SemiStaticCompareScalar(const Quadratic& q, double s) { return semistatic::CompareScalar(q, s); }
@@ -96,9 +95,9 @@ int SemiStaticCompareScalar(const Quadratic& q, double s) { return semistatic::C
 
 // Settled when every sign but R's is certain and |R| is known to be at most
 // 2^126, by the exact R of integer records (FixedWidthExact.h) with the first
-// stage's certain signs of K and M; otherwise still open. Out of line, so
-// that the first stage's entries stay straight-line code for the pairs they
-// decide.
+// stage's certain signs of K and M; otherwise still open. A linked pair is
+// left to the later stages (FixedWidthCompareGivenKM declines it). Out of
+// line, so that the entries stay straight-line code for the pairs they decide.
 int generic::SettleR(const Quadratic& left, const Quadratic& right, int state) {
     using namespace semistatic;
     constexpr int kAllButR = (1 << kJ) | (1 << kL) | (1 << kN) | (1 << kK) | (1 << kM);
