@@ -442,26 +442,6 @@ TEST(FixedWidthExact, IntegerPathTakesExactlyTheSmallIntegers) {
     }
 }
 
-// The bit-length tests of the narrow products, at their edges and one past:
-// M fits while ba + 2*bb + 2 <= 126 and 2*ba + bc + 1 <= 126, R while
-// ba + 2*bb + bc + 4 <= 126 and 2*ba + 2*bc + 2 <= 126.
-TEST(FixedWidthExact, NarrowProductTestsAtTheirEdges) {
-    using ZELExpCascade::detail::MFitsInt128;
-    using ZELExpCascade::detail::RFitsInt128;
-    EXPECT_TRUE(MFitsInt128(40, 42, 45));
-    EXPECT_FALSE(MFitsInt128(40, 43, 45));
-    EXPECT_FALSE(MFitsInt128(40, 42, 46));
-    EXPECT_TRUE(MFitsInt128(53, 35, 19));
-    EXPECT_FALSE(MFitsInt128(53, 36, 19));
-    EXPECT_TRUE(RFitsInt128(20, 30, 42));
-    EXPECT_FALSE(RFitsInt128(20, 30, 43));
-    EXPECT_FALSE(RFitsInt128(21, 30, 42));
-    EXPECT_TRUE(RFitsInt128(1, 1, 61));
-    EXPECT_FALSE(RFitsInt128(1, 1, 62));
-    EXPECT_TRUE(RFitsInt128(31, 1, 31));
-    EXPECT_FALSE(RFitsInt128(32, 1, 31));
-}
-
 // A value of exactly `bits` bits (2^(bits-1) <= |v| < 2^bits), mostly at the
 // top of the range, where the products' bounds are nearly met.
 double IntegerOfBits(SampleGenerator& gen, int bits) {
@@ -470,13 +450,15 @@ double IntegerOfBits(SampleGenerator& gen, int bits) {
     return gen.Coin() ? v : -v;
 }
 
-// Integer pairs with the letters' bit lengths at the edges of the narrow
-// products and one past them, with ties among them (shared roots, equal
-// vertices, proportional records): every answer is the exact kind's.
-TEST(FixedWidthExact, IntegerPairsAtTheNarrowProductEdges) {
+// Integer pairs with the letters' bit lengths where the determinants' products
+// cross 2^126 (M: ba + 2*bb + 2 and 2*ba + bc + 1; R: ba + 2*bb + bc + 4 and
+// 2*ba + 2*bc + 2, at 126 and one past), with ties among them (equal
+// vertices, one polynomial unlinked, the same number): every answer is the
+// exact kind's.
+TEST(FixedWidthExact, IntegerPairsWhereTheProductsCross2To126) {
     SampleGenerator gen(0x5eed0031);
     FailureLog log;
-    // (ba, bb, bc) at an edge: M's first and second bound, R's first and second.
+    // (ba, bb, bc) at 126 and one past: M's two products, then R's.
     const int edges[][3] = {{40, 42, 45}, {40, 43, 45}, {40, 42, 46}, {53, 35, 19}, {53, 36, 19},
                             {20, 30, 42}, {20, 30, 43}, {21, 30, 42}, {31, 1, 31}, {32, 1, 31}};
     const std::size_t rounds = PropertyCaseCount(400, 20000);
@@ -504,9 +486,9 @@ TEST(FixedWidthExact, IntegerPairsAtTheNarrowProductEdges) {
 }
 
 // Shared integer roots: a*(x - r)*(x - s) with a even, so that b = a*(r+s)/2
-// is an integer, scaled so that the letters' bit lengths straddle the narrow
-// products' limits. R = 0 on every pair, read in both products' forms.
-TEST(FixedWidthExact, SharedIntegerRootsOnBothSidesOfTheNarrowLimits) {
+// is an integer, with the letters' bit lengths from a few to 53. R = 0 on
+// every pair; the other root of the right record is no tie.
+TEST(FixedWidthExact, SharedIntegerRootsOfEverySize) {
     SampleGenerator gen(0x5eed0032);
     FailureLog log;
     const std::size_t count = PropertyCaseCount(4000, 200000);
@@ -562,7 +544,7 @@ TEST(FixedWidthExact, GivenKAndMTheResidueOfRDecides) {
         const Quadratic l = FromInput(q[0]), r = FromInput(q[1]);
         ZELExpCascade::detail::FixedPair p{};
         ASSERT_TRUE(ZELExpCascade::detail::IntegerPair(l.a, l.b, l.c, r.a, r.b, r.c, &p));
-        const ZELExpCascade::detail::PairSigns signs = ZELExpCascade::detail::SignsOf<true>(p);
+        const ZELExpCascade::detail::PairSigns signs = ZELExpCascade::detail::SignsOf(p);
         if (signs.k == 0 || signs.m == 0) continue;  // the stage in front certifies only non-zero signs
         ++asked;
         const int given = FixedWidthCompareGivenKM(l, r, signs.k, signs.m);

@@ -292,15 +292,18 @@ ZELEXP_FIXED_INLINE PairFit ScalePair(double a1, double b1, double c1, double a2
     return PairFit::kFits;
 }
 
-// The fast path for records of integers. A double v with |v| < 2^53 that
-// equals its truncation is an integer m = v below 2^53 <= 2^kMantissaBits in
-// magnitude: a pair of such records is already at one scale (every exponent
-// 0), and the six integers are the scaled coefficients, with no taking apart.
-// The test reads v through a comparison, a truncation and a conversion back,
-// each exact for the values it accepts (|v| < 2^53, so the integer converts
-// back without rounding), so it does not depend on the rounding mode either.
-// A NaN, an infinity or a magnitude of 2^53 or more is first replaced by 0
-// (so that the truncation is always defined) and then fails the comparison.
+// Records of integers. A double v with |v| < 2^53 that equals its truncation
+// is an integer m = v below 2^53 <= 2^kMantissaBits in magnitude: a pair of
+// such records is already at one scale (every exponent 0), and the six
+// integers are the scaled coefficients, with no taking apart. The test reads
+// v through a comparison, a truncation and a conversion back, each exact for
+// the values it accepts (|v| < 2^53, so the integer converts back without
+// rounding), so it does not depend on the rounding mode either. A NaN, an
+// infinity or a magnitude of 2^53 or more is first replaced by 0 (so that
+// the truncation is always defined) and then fails the comparison. Asked
+// where a first stage in doubles has left a tie of integer records open
+// (FixedWidthCompareGivenKM below); FixedWidthCompare does not ask it, since
+// on other records it only adds tests in front of ScalePair.
 ZELEXP_FIXED_INLINE int SmallInteger(double v, std::int64_t* out) {
     const double inRange = (v < 0x1p53) & (v > -0x1p53) ? v : 0.0;
     const std::int64_t m = static_cast<std::int64_t>(inRange);
@@ -329,51 +332,15 @@ struct PairSigns {
     int j, k, l, m, n, r;
 };
 
-// The bit length of the largest magnitude among one letter's two values:
-// both lie below 2^BitsOf(x1, x2) in magnitude (|x| < 2^62 here, so the
-// negation cannot overflow).
-ZELEXP_FIXED_INLINE int BitsOf(std::int64_t x1, std::int64_t x2) {
-    const std::uint64_t m1 = static_cast<std::uint64_t>(x1 < 0 ? -x1 : x1);
-    const std::uint64_t m2 = static_cast<std::uint64_t>(x2 < 0 ? -x2 : x2);
-    return 64 - __builtin_clzll(m1 | m2 | 1);
-}
-
-// Narrow products for M and R. With |A_i| < 2^ba, |B_i| < 2^bb, |C_i| < 2^bc
-// (the letters' bit lengths, BitsOf):
-//   |J| < 2^(ba+bb+1), |L| < 2^(ba+bc+1), |N| < 2^(bb+bc+1)
-//   |2*B1*J| < 2^(ba+2*bb+2),  |A1*L| < 2^(2*ba+bc+1)
-//   |4*J*N| < 2^(ba+2*bb+bc+4), L*L < 2^(2*ba+2*bc+2)
-// When both products of M (of R) lie below 2^126, their difference lies below
-// 2^127 and M (R) is formed exactly in a signed __int128, with neither product
-// nor the difference wrapping. Records of small integers (coordinates of a
-// few thousand, the crossings of circles through them) take these paths; the
-// wide products remain for the rest.
-ZELEXP_FIXED_INLINE bool MFitsInt128(int ba, int bb, int bc) {
-    return (ba + 2 * bb + 2 <= 126) & (2 * ba + bc + 1 <= 126);
-}
-ZELEXP_FIXED_INLINE bool RFitsInt128(int ba, int bb, int bc) {
-    return (ba + 2 * bb + bc + 4 <= 126) & (2 * ba + 2 * bc + 2 <= 126);
-}
-
-// Narrow selects the bit-length test: the integer path asks it (its values
-// lie below 2^53, often far below); the general path, whose scaled values fill
-// the budget of 62 bits, goes straight to the wide products.
-template <bool Narrow>
 ZELEXP_FIXED_INLINE PairSigns SignsOf(const FixedPair& p) {
     const FixedInt128 a1c2 = Int128Of(p.a1) * p.c2, a2c1 = Int128Of(p.a2) * p.c1;
     const FixedInt128 j = Int128Of(p.a1) * p.b2 - Int128Of(p.a2) * p.b1;
     const FixedInt128 l = a1c2 - a2c1;
     const FixedInt128 n = Int128Of(p.b1) * p.c2 - Int128Of(p.b2) * p.c1;
     const FixedInt128 k = (a1c2 + a2c1) - 2 * (Int128Of(p.b1) * p.b2);
-    // M = (2*B1)*J - A1*L and R = (4*J)*N - L*L: in __int128 where the bounds
-    // above allow it, otherwise as differences of wide products.
-    const int ba = Narrow ? BitsOf(p.a1, p.a2) : kMantissaBits, bb = Narrow ? BitsOf(p.b1, p.b2) : kMantissaBits,
-              bc = Narrow ? BitsOf(p.c1, p.c2) : kMantissaBits;
-    const int m = Narrow && MFitsInt128(ba, bb, bc)
-                      ? SignOfInt(Int128Of(2 * p.b1) * j - Int128Of(p.a1) * l)
-                      : SignOfDifference(WideMultiply(2 * p.b1, j), WideMultiply(p.a1, l));
-    const int r = Narrow && RFitsInt128(ba, bb, bc) ? SignOfInt(4 * j * n - l * l)
-                                                    : SignOfDifference(WideMultiply(4 * j, n), WideSquare(l));
+    // M = (2*B1)*J - A1*L and R = (4*J)*N - L*L, as differences of wide products.
+    const int m = SignOfDifference(WideMultiply(2 * p.b1, j), WideMultiply(p.a1, l));
+    const int r = SignOfDifference(WideMultiply(4 * j, n), WideSquare(l));
     return PairSigns{SignOfInt(j), SignOfInt(k), SignOfInt(l), m, SignOfInt(n), r};
 }
 
@@ -415,15 +382,14 @@ ZELEXP_FIXED_INLINE ZELExpSign_t TreeAnswer(const PairSigns& s, bool leftLower, 
 template <class Record>
 inline ZELExpSign_t FixedWidthCompare(const Record& left, const Record& right) {
     FixedPair p;
-    const bool integers = IntegerPair(left.a, left.b, left.c, right.a, right.b, right.c, &p);
-    const PairFit fit = integers ? PairFit::kFits : ScalePair(left.a, left.b, left.c, right.a, right.b, right.c, &p);
+    const PairFit fit = ScalePair(left.a, left.b, left.c, right.a, right.b, right.c, &p);
     if (left.conjugate == &right) {
         if (fit == PairFit::kNotFinite) return ZELExpSignUnknown;
         if (left.lowerRoot == right.lowerRoot) return ZELExpSignZero;
         return left.lowerRoot ? ZELExpSignNegative : ZELExpSignPositive;
     }
     if (fit != PairFit::kFits) return ZELExpSignUnknown;
-    const PairSigns s = integers ? SignsOf<true>(p) : SignsOf<false>(p);
+    const PairSigns s = SignsOf(p);
     return TreeAnswer(s, left.lowerRoot, right.lowerRoot);
 }
 
