@@ -174,6 +174,17 @@ TEST(FixedWidthExact, SignOfEveryFiniteRecordIsTheExactKinds) {
 // Records with integer coefficients below 2^53 in magnitude (the data of
 // circles with integer centres and radii) always fit: each letter's values
 // are integers, so E = 0 serves every letter and 53 bits stay within 62.
+// A pair of integer records always fits, and its answer is the exact kind's.
+void CheckIntegerPair(const QuadraticInput& left, const QuadraticInput& right, FailureLog* log) {
+    const int fixed = FixedPair(left, right);
+    if (fixed == ZELExpSignUnknown) {
+        log->Fail(Command(left, right) + ": integer records that do not fit");
+        return;
+    }
+    const int exact = ExactPair(left, right);
+    if (fixed != exact) log->Fail(Command(left, right) + ": fixed-width " + SignText(fixed) + ", exact " + SignText(exact));
+}
+
 TEST(FixedWidthExact, IntegerRecordsAlwaysFit) {
     SampleGenerator gen(0x5eed0017);
     FailureLog log;
@@ -187,13 +198,7 @@ TEST(FixedWidthExact, IntegerRecordsAlwaysFit) {
             if (gen.OneIn(4)) r.c = -std::fabs(r.c);  // real roots more often
         }
         if (gen.OneIn(8)) q[1] = {q[0].a * 3, q[0].b * 3, q[0].c * 3, gen.Coin()};  // ties, when exact
-        const int fixed = FixedPair(q[0], q[1]);
-        if (fixed == ZELExpSignUnknown) {
-            log.Fail(Command(q[0], q[1]) + ": integer records that do not fit");
-            continue;
-        }
-        const int exact = ExactPair(q[0], q[1]);
-        if (fixed != exact) log.Fail(Command(q[0], q[1]) + ": fixed-width " + SignText(fixed) + ", exact " + SignText(exact));
+        CheckIntegerPair(q[0], q[1], &log);
     }
 }
 
@@ -474,13 +479,7 @@ TEST(FixedWidthExact, IntegerPairsWhereTheProductsCross2To126) {
                 case 2: q[1] = {q[0].a, q[0].b, q[0].c, q[0].lowerRoot}; break;           // the same number
                 default: break;
             }
-            const int fixed = FixedPair(q[0], q[1]);
-            if (fixed == ZELExpSignUnknown) {
-                log.Fail(Command(q[0], q[1]) + ": integer records that do not fit");
-                continue;
-            }
-            const int exact = ExactPair(q[0], q[1]);
-            if (fixed != exact) log.Fail(Command(q[0], q[1]) + ": fixed-width " + SignText(fixed) + ", exact " + SignText(exact));
+            CheckIntegerPair(q[0], q[1], &log);
         }
     }
 }
@@ -502,17 +501,9 @@ TEST(FixedWidthExact, SharedIntegerRootsOfEverySize) {
         const double a1 = 2 * std::fabs(gen.Dyadic(leadBits, 0)), a2 = 2 * std::fabs(gen.Dyadic(leadBits, 0));
         const QuadraticInput q1{a1, a1 * (r + s1) / 2, a1 * r * s1, r < s1};
         const QuadraticInput q2{a2, a2 * (r + s2) / 2, a2 * r * s2, r < s2};
-        const int fixed = FixedPair(q1, q2);
-        if (fixed == ZELExpSignUnknown) {
-            log.Fail(Command(q1, q2) + ": integer records that do not fit");
-            continue;
-        }
-        if (fixed != 0) log.Fail(Command(q1, q2) + ": a shared root, fixed-width " + SignText(fixed));
-        const int exact = ExactPair(q1, q2);
-        if (fixed != exact) log.Fail(Command(q1, q2) + ": fixed-width " + SignText(fixed) + ", exact " + SignText(exact));
-        const QuadraticInput other{q2.a, q2.b, q2.c, !q2.lowerRoot};
-        const int apart = FixedPair(q1, other);
-        if (apart != ExactPair(q1, other)) log.Fail(Command(q1, other) + ": fixed-width " + SignText(apart));
+        CheckIntegerPair(q1, q2, &log);
+        if (FixedPair(q1, q2) != 0) log.Fail(Command(q1, q2) + ": a shared root, not 0");
+        CheckIntegerPair(q1, QuadraticInput{q2.a, q2.b, q2.c, !q2.lowerRoot}, &log);
     }
 }
 
