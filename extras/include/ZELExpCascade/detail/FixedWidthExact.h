@@ -312,10 +312,13 @@ ZELEXP_FIXED_INLINE int SmallInteger(double v, std::int64_t* out) {
 }
 
 // The tests stop at the first value that is no small integer, so that pairs
-// of other doubles pay little more than one test before the general path.
+// of other doubles pay little more than one test. The middle coefficients
+// come first: records with a leading coefficient that is a small integer or
+// a power of two and fractional roots have a fractional b far more often
+// than a fractional a.
 ZELEXP_FIXED_INLINE bool IntegerPair(double a1, double b1, double c1, double a2, double b2, double c2, FixedPair* out) {
-    return SmallInteger(a1, &out->a1) && SmallInteger(b1, &out->b1) && SmallInteger(c1, &out->c1) &&
-           SmallInteger(a2, &out->a2) && SmallInteger(b2, &out->b2) && SmallInteger(c2, &out->c2);
+    return SmallInteger(b1, &out->b1) && SmallInteger(b2, &out->b2) && SmallInteger(c1, &out->c1) &&
+           SmallInteger(c2, &out->c2) && SmallInteger(a1, &out->a1) && SmallInteger(a2, &out->a2);
 }
 
 // The determinants in integers (see the bit budget above).
