@@ -89,6 +89,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                     Fail("first stage " + std::to_string(first) + ", exact kind " + std::to_string(exact),
                          Operands(l, r));
             }
+            // The same call with ties of integer records settled: the first
+            // stage's answer where it decides, otherwise open or the exact
+            // answer offset by kSettledInIntegers.
+            const int settling = ZELExpCascade::detail::SemiStaticCompareSettlingR(l, r, set);
+            if (first != ZELExpSignUnknown && settling != first) Fail("settling changed a first-stage answer", Operands(l, r));
+            if (first == ZELExpSignUnknown && settling != ZELExpSignUnknown) {
+                if (!finite) Fail("settled a non-finite pair", Operands(l, r));
+                if (isLinked) Fail("settled a linked pair", Operands(l, r));
+                if (settling - ZELExpCascade::detail::kSettledInIntegers != exact)
+                    Fail("settled " + std::to_string(settling) + ", exact kind " + std::to_string(exact), Operands(l, r));
+            }
             const ZELExpCascade::Decision d = ZELExpCascade::Compare(l, r, set);
             if (d.sign != generic.sign) Fail("the paths disagree", Operands(l, r));
             if (finite && !isLinked && d.sign != exact)

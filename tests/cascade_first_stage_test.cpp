@@ -494,6 +494,180 @@ TEST(FirstStageCodes, PackedPlainAndBlocksGiveTheSameBitsAndAnswers) {
 }
 
 // ---------------------------------------------------------------------------
+// Ties settled in the first stage's call: the exact R of integer records.
+
+int ExactAnswer(const Quadratic& l, const Quadratic& r) {
+    using Exact = ZELExpFloatRingExtensionTS;
+    const ZELExpQuadraticNumber<Exact> x(Exact(l.a), Exact(l.b), Exact(l.c), l.lowerRoot);
+    const ZELExpQuadraticNumber<Exact> y(Exact(r.a), Exact(r.b), Exact(r.c), r.lowerRoot);
+    return ZELExpCompareNumbers(x, y);
+}
+
+// Circles through one point h with integer centres: every pair of them
+// crosses at h, so h.x is a root of each pair's record (integer
+// coefficients below 2^53). Returns the records whose chosen root is h.x.
+std::vector<Quadratic> PencilAtH(std::mt19937_64& random, int span) {
+    std::uniform_int_distribution<std::int64_t> coordinate(0, span - 1);
+    const std::int64_t hx = coordinate(random), hy = coordinate(random);
+    struct Circle {
+        std::int64_t x, y, rr;
+    };
+    std::vector<Circle> circles;
+    for (int k = 0; k < 5; ++k) {
+        const std::int64_t cx = coordinate(random), cy = coordinate(random);
+        const std::int64_t rr = (hx - cx) * (hx - cx) + (hy - cy) * (hy - cy);
+        if (rr > 0) circles.push_back({cx, cy, rr});
+    }
+    std::vector<Quadratic> atH;
+    for (std::size_t i = 0; i < circles.size(); ++i) {
+        for (std::size_t j = i + 1; j < circles.size(); ++j) {
+            const Circle& p = circles[i];
+            const Circle& q = circles[j];
+            const std::int64_t dx = q.x - p.x, dy = q.y - p.y;
+            if (dy == 0 || (p.x - hx) * (q.y - hy) == (p.y - hy) * (q.x - hx)) continue;  // tangent at h
+            const std::int64_t d2 = dx * dx + dy * dy, e = p.rr - q.rr + d2;
+            const std::int64_t A = 4 * d2, B = A * p.x + 2 * e * dx;
+            const std::int64_t C = A * p.x * p.x + 4 * e * dx * p.x + e * e - 4 * dy * dy * p.rr;
+            for (bool lower : {true, false}) {
+                const Quadratic record{double(A), double(B), double(C), lower};
+                using Exact = ZELExpFloatRingExtensionTS;
+                const ZELExpQuadraticNumber<Exact> x(Exact(record.a), Exact(record.b), Exact(record.c), lower);
+                if (ZELExpCompareNumbers(x, Exact(double(hx))) == 0) atH.push_back(record);
+            }
+        }
+    }
+    return atH;
+}
+
+// What SemiStaticCompareSettlingR answers: the first stage's answer where it
+// decides; otherwise open, or an exact answer offset by kSettledInIntegers.
+void CheckSettling(const Quadratic& l, const Quadratic& r, FailureLog* log, std::size_t* settled) {
+    const int exact = ExactAnswer(l, r);
+    for (const InstructionSet set : kSets) {
+        const int first = ZELExpCascade::detail::SemiStaticCompare(l, r, set);
+        const int t = ZELExpCascade::detail::SemiStaticCompareSettlingR(l, r, set);
+        const std::string where = std::string(SetName(set)) + " " + Text(l) + " " + Text(r);
+        if (first != fs::kOpen) {
+            if (t != first) log->Fail(where + ": settling " + std::to_string(t) + ", first stage " + std::to_string(first));
+            continue;
+        }
+        if (t == fs::kOpen) continue;
+        const int sign = t - ZELExpCascade::detail::kSettledInIntegers;
+        if (sign < -1 || sign > 1) log->Fail(where + ": not an answer " + std::to_string(t));
+        if (sign != exact) log->Fail(where + ": settled " + std::to_string(sign) + ", exact " + std::to_string(exact));
+        if (set == InstructionSet::Generic) ++*settled;
+        const ZELExpCascade::Decision d = ZELExpCascade::Compare(l, r, set);
+        if (d.sign != exact || d.kind != ZELExpCascade::Kind::FixedWidth) log->Fail(where + ": Compare disagrees");
+    }
+}
+
+TEST(FirstStageTies, PencilTiesAreSettledExactly) {
+    std::mt19937_64 random(0x7135e771);
+    FailureLog log;
+    std::size_t ties = 0, settled = 0;
+    const std::size_t pencils = PropertyCaseCount(300, 20000);
+    for (std::size_t k = 0; k < pencils && !log.Exhausted(); ++k) {
+        // Spans from tiny to the largest whose coefficients stay below 2^53.
+        const int span = k % 3 == 0 ? 16 : k % 3 == 1 ? 2048 : 8192;
+        const std::vector<Quadratic> atH = PencilAtH(random, span);
+        for (std::size_t i = 0; i < atH.size(); ++i) {
+            for (std::size_t j = 0; j < atH.size(); ++j) {
+                if (i == j) continue;
+                ++ties;
+                CheckSettling(atH[i], atH[j], &log, &settled);
+                // The other root of the right record: a pair that is no tie.
+                const Quadratic other{atH[j].a, atH[j].b, atH[j].c, !atH[j].lowerRoot};
+                std::size_t ignored = 0;
+                CheckSettling(atH[i], other, &log, &ignored);
+            }
+        }
+    }
+    // The path is taken: most pencil ties get settled in the first call.
+    EXPECT_GT(settled * 2, ties) << settled << " of " << ties;
+}
+
+TEST(FirstStageTies, SettlingAgreesOnThePropertyFamilies) {
+    const PairArrays pairs = PropertyPairs(0x7135e772, PropertyCaseCount(40000, 1000000));
+    FailureLog log;
+    std::size_t settled = 0;
+    for (std::size_t i = 0; i < pairs.left.size() && !log.Exhausted(); ++i) {
+        const Quadratic& l = pairs.left[i];
+        const Quadratic& r = pairs.right[i];
+        // The bound's bit is the same in both codes, and read from E_R.
+        const int packed = fs::IndexOfPairWithR(l, r), plain = fs::IndexOfPairPlainWithR(l, r);
+        const fs::Determinants<double> d = fs::Evaluate(fs::CoefficientsOf(l, r));
+        const int bit = d.bound[fs::kR] <= fs::kSmallRBound ? 1 : 0;
+        if (((packed >> fs::kSmallRShift) & 1) != bit || ((plain >> fs::kSmallRShift) & 1) != bit ||
+            !SameDecisionBits(packed, plain) || (packed & (fs::kTableSize - 1)) != fs::IndexOfPair(l, r))
+            log.Fail(Text(l) + " " + Text(r) + ": indices " + std::to_string(packed) + " " + std::to_string(plain));
+        const bool finite = std::isfinite(l.a) && std::isfinite(l.b) && std::isfinite(l.c) && std::isfinite(r.a) &&
+                            std::isfinite(r.b) && std::isfinite(r.c);
+        if (!finite) {
+            for (const InstructionSet set : kSets) {
+                if (ZELExpCascade::detail::SemiStaticCompareSettlingR(l, r, set) != fs::kOpen) log.Fail(Text(l) + ": decided non-finite");
+            }
+            continue;
+        }
+        CheckSettling(l, r, &log, &settled);
+    }
+}
+
+TEST(FirstStageTies, WhatIsNotSettled) {
+    using ZELExpCascade::detail::SemiStaticCompareSettlingR;
+    // A shared root of records with fractions, x^2 - 3.5x + 1.5 and
+    // x^2 - 1.5x + 0.5 (lower roots 0.5): open only on R, but no integers.
+    const Quadratic f1{1, 1.75, 1.5, true}, f2{1, 0.75, 0.5, true};
+    for (const InstructionSet set : kSets) {
+        EXPECT_EQ(SemiStaticCompareSettlingR(f1, f2, set), fs::kOpen) << SetName(set);
+        EXPECT_EQ(ZELExpCascade::Compare(f1, f2, set).sign, 0) << SetName(set);
+    }
+    // A linked pair: answered from the flags by the later stages.
+    Quadratic lower{2, 3, 1, true}, upper{2, 3, 1, false};
+    lower.conjugate = &upper;
+    for (const InstructionSet set : kSets) {
+        EXPECT_EQ(SemiStaticCompareSettlingR(lower, upper, set), fs::kOpen) << SetName(set);
+        EXPECT_EQ(ZELExpCascade::Compare(lower, upper, set).sign, -1) << SetName(set);
+    }
+    // A shared integer root of records near 2^52: E_R is far above 2^125, so
+    // the bound's bit is clear and the pair goes on; its answer stays exact.
+    // a*(x - 3)*(x - s): b = a*(3 + s)/2, c = 3*s*a.
+    const double a1 = 0x1p40, a2 = 0x1p40 + 2;
+    const Quadratic big1{a1, a1 * (3 + 100) / 2, a1 * 300, true}, big2{a2, a2 * (3 + 200) / 2, a2 * 600, true};
+    EXPECT_EQ(fs::IndexOfPairWithR(big1, big2) >> fs::kSmallRShift, 0);
+    for (const InstructionSet set : kSets) {
+        EXPECT_EQ(SemiStaticCompareSettlingR(big1, big2, set), fs::kOpen) << SetName(set);
+        const ZELExpCascade::Decision d = ZELExpCascade::Compare(big1, big2, set);
+        EXPECT_EQ(d.sign, 0) << SetName(set);
+        EXPECT_EQ(d.kind, ZELExpCascade::Kind::FixedWidth) << SetName(set);
+    }
+}
+
+// One tie at scales 2^t: the bound's bit clears as E_R grows past 2^125 (at
+// 4^t times the unscaled bound: R has degree four), and each answer at each
+// scale, settled or not, is the exact one.
+TEST(FirstStageTies, TheBoundsBitAcrossScales) {
+    // 4(x - 0.5)(x - 2) and 4(x - 0.5)(x - 1): lower roots 0.5 both.
+    const Quadratic base1{4, 5, 4, true}, base2{4, 3, 2, true};
+    bool sawSet = false, sawClear = false;
+    for (int t = 0; t <= 48; ++t) {
+        const double scale = std::ldexp(1.0, t);
+        const Quadratic l{base1.a * scale, base1.b * scale, base1.c * scale, true};
+        const Quadratic r{base2.a * scale, base2.b * scale, base2.c * scale, true};
+        const fs::Determinants<double> d = fs::Evaluate(fs::CoefficientsOf(l, r));
+        const bool small = d.bound[fs::kR] <= fs::kSmallRBound;
+        EXPECT_EQ((fs::IndexOfPairWithR(l, r) >> fs::kSmallRShift) & 1, small ? 1 : 0) << t;
+        (small ? sawSet : sawClear) = true;
+        for (const InstructionSet set : kSets) {
+            const int settled = ZELExpCascade::detail::SemiStaticCompareSettlingR(l, r, set);
+            EXPECT_EQ(settled, small ? ZELExpCascade::detail::kSettledInIntegers : fs::kOpen) << t << " " << SetName(set);
+            EXPECT_EQ(ZELExpCascade::Compare(l, r, set).sign, 0) << t << " " << SetName(set);
+        }
+    }
+    EXPECT_TRUE(sawSet);
+    EXPECT_TRUE(sawClear);
+}
+
+// ---------------------------------------------------------------------------
 // The batch comparisons.
 
 // batch(offset, length, out) runs a CompareBatch on the inputs from offset:

@@ -174,6 +174,17 @@ TEST(FixedWidthExact, SignOfEveryFiniteRecordIsTheExactKinds) {
 // Records with integer coefficients below 2^53 in magnitude (the data of
 // circles with integer centres and radii) always fit: each letter's values
 // are integers, so E = 0 serves every letter and 53 bits stay within 62.
+// A pair of integer records always fits, and its answer is the exact kind's.
+void CheckIntegerPair(const QuadraticInput& left, const QuadraticInput& right, FailureLog* log) {
+    const int fixed = FixedPair(left, right);
+    if (fixed == ZELExpSignUnknown) {
+        log->Fail(Command(left, right) + ": integer records that do not fit");
+        return;
+    }
+    const int exact = ExactPair(left, right);
+    if (fixed != exact) log->Fail(Command(left, right) + ": fixed-width " + SignText(fixed) + ", exact " + SignText(exact));
+}
+
 TEST(FixedWidthExact, IntegerRecordsAlwaysFit) {
     SampleGenerator gen(0x5eed0017);
     FailureLog log;
@@ -187,13 +198,7 @@ TEST(FixedWidthExact, IntegerRecordsAlwaysFit) {
             if (gen.OneIn(4)) r.c = -std::fabs(r.c);  // real roots more often
         }
         if (gen.OneIn(8)) q[1] = {q[0].a * 3, q[0].b * 3, q[0].c * 3, gen.Coin()};  // ties, when exact
-        const int fixed = FixedPair(q[0], q[1]);
-        if (fixed == ZELExpSignUnknown) {
-            log.Fail(Command(q[0], q[1]) + ": integer records that do not fit");
-            continue;
-        }
-        const int exact = ExactPair(q[0], q[1]);
-        if (fixed != exact) log.Fail(Command(q[0], q[1]) + ": fixed-width " + SignText(fixed) + ", exact " + SignText(exact));
+        CheckIntegerPair(q[0], q[1], &log);
     }
 }
 
@@ -413,6 +418,136 @@ TEST(FixedWidthExact, SubnormalAndExtremeCoefficientsAtOneScale) {
     // full mantissas.
     EXPECT_EQ(FixedPair({0x1p-1000, 0x3p-1000, -0x1.fffffffffffffp1000, true}, {kWide, kWide - 2, -kWide, true}),
               ZELExpSignUnknown);
+}
+
+// The integer path: a double enters it exactly when it is an integer below
+// 2^53 in magnitude; everything else (fractions, 2^53 and above, non-finite
+// values) is left to the general path.
+TEST(FixedWidthExact, IntegerPathTakesExactlyTheSmallIntegers) {
+    using ZELExpCascade::detail::SmallInteger;
+    struct Case {
+        double value;
+        bool integer;
+    };
+    const Case cases[] = {
+        {0.0, true},           {-0.0, true},           {1.0, true},
+        {-1.0, true},          {kWide, true},          {-kWide, true},
+        {0x1p53, false},       {-0x1p53, false},       {0x1p60, false},
+        {0.5, false},          {-0.5, false},          {0x1p52 - 0.5, false},
+        {0x1p-1074, false},    {std::nan(""), false},  {HUGE_VAL, false},
+        {-HUGE_VAL, false},
+    };
+    for (const Case& c : cases) {
+        std::int64_t m = 12345;
+        SCOPED_TRACE(std::to_string(c.value));
+        EXPECT_EQ(SmallInteger(c.value, &m) != 0, c.integer);
+        if (c.integer) {
+            EXPECT_EQ(static_cast<double>(m), c.value);
+        }
+    }
+}
+
+// A value of exactly `bits` bits (2^(bits-1) <= |v| < 2^bits), mostly at the
+// top of the range, where the products' bounds are nearly met.
+double IntegerOfBits(SampleGenerator& gen, int bits) {
+    const double top = std::ldexp(1.0, bits) - 1;
+    const double v = gen.OneIn(2) ? top - static_cast<double>(gen.Below(4)) : std::ldexp(1.0, bits - 1) + static_cast<double>(gen.Below(std::uint64_t{1} << (bits - 1)));
+    return gen.Coin() ? v : -v;
+}
+
+// Integer pairs with the letters' bit lengths where the determinants' products
+// cross 2^126 (M: ba + 2*bb + 2 and 2*ba + bc + 1; R: ba + 2*bb + bc + 4 and
+// 2*ba + 2*bc + 2, at 126 and one past), with ties among them (equal
+// vertices, one polynomial unlinked, the same number): every answer is the
+// exact kind's.
+TEST(FixedWidthExact, IntegerPairsWhereTheProductsCross2To126) {
+    SampleGenerator gen(0x5eed0031);
+    FailureLog log;
+    // (ba, bb, bc) at 126 and one past: M's two products, then R's.
+    const int edges[][3] = {{40, 42, 45}, {40, 43, 45}, {40, 42, 46}, {53, 35, 19}, {53, 36, 19},
+                            {20, 30, 42}, {20, 30, 43}, {21, 30, 42}, {31, 1, 31}, {32, 1, 31}};
+    const std::size_t rounds = PropertyCaseCount(400, 20000);
+    for (const auto& e : edges) {
+        for (std::size_t i = 0; i < rounds && !log.Exhausted(); ++i) {
+            QuadraticInput q[2];
+            for (QuadraticInput& r : q) {
+                r = {std::fabs(IntegerOfBits(gen, e[0])), IntegerOfBits(gen, e[1]), IntegerOfBits(gen, e[2]), gen.Coin()};
+            }
+            switch (gen.Between(0, 3)) {
+                case 0: q[1].b = q[0].b; q[1].a = q[0].a; break;                          // equal vertices when b/a agree
+                case 1: q[1] = {q[0].a, q[0].b, q[0].c, !q[0].lowerRoot}; break;          // one polynomial, unlinked
+                case 2: q[1] = {q[0].a, q[0].b, q[0].c, q[0].lowerRoot}; break;           // the same number
+                default: break;
+            }
+            CheckIntegerPair(q[0], q[1], &log);
+        }
+    }
+}
+
+// Shared integer roots: a*(x - r)*(x - s) with a even, so that b = a*(r+s)/2
+// is an integer, with the letters' bit lengths from a few to 53. R = 0 on
+// every pair; the other root of the right record is no tie.
+TEST(FixedWidthExact, SharedIntegerRootsOfEverySize) {
+    SampleGenerator gen(0x5eed0032);
+    FailureLog log;
+    const std::size_t count = PropertyCaseCount(4000, 200000);
+    for (std::size_t i = 0; i < count && !log.Exhausted(); ++i) {
+        const int rootBits = gen.Between(1, 16);
+        const double r = gen.Dyadic(rootBits, 0);
+        double s1 = gen.Dyadic(rootBits, 0), s2 = gen.Dyadic(rootBits, 0);
+        if (s1 == r) s1 = r + 1;
+        if (s2 == r) s2 = r - 1;
+        const int leadBits = gen.Between(1, 53 - 2 * (rootBits + 1) - 1);
+        const double a1 = 2 * std::fabs(gen.Dyadic(leadBits, 0)), a2 = 2 * std::fabs(gen.Dyadic(leadBits, 0));
+        const QuadraticInput q1{a1, a1 * (r + s1) / 2, a1 * r * s1, r < s1};
+        const QuadraticInput q2{a2, a2 * (r + s2) / 2, a2 * r * s2, r < s2};
+        CheckIntegerPair(q1, q2, &log);
+        if (FixedPair(q1, q2) != 0) log.Fail(Command(q1, q2) + ": a shared root, not 0");
+        CheckIntegerPair(q1, QuadraticInput{q2.a, q2.b, q2.c, !q2.lowerRoot}, &log);
+    }
+}
+
+// R modulo 2^128 behind a first stage: with the true signs of K and M passed
+// in and |R| < 2^127 (records of integers below 2^20, so that
+// |R| < 2^(4*20 + 4)), the answer is the exact kind's; ties of every kind
+// among them. Records with fractions, or linked, are declined.
+TEST(FixedWidthExact, GivenKAndMTheResidueOfRDecides) {
+    using ZELExpCascade::detail::FixedWidthCompareGivenKM;
+    SampleGenerator gen(0x5eed0033);
+    FailureLog log;
+    const std::size_t count = PropertyCaseCount(20000, 1000000);
+    std::size_t asked = 0;
+    for (std::size_t i = 0; i < count && !log.Exhausted(); ++i) {
+        const int bits = gen.Between(1, 20);
+        QuadraticInput q[2];
+        for (QuadraticInput& r : q) r = {std::fabs(gen.Dyadic(bits, 0)), gen.Dyadic(bits, 0), gen.Dyadic(bits, 0), gen.Coin()};
+        switch (gen.Between(0, 3)) {
+            case 0: {  // a shared integer root: a*(x - r)*(x - s), a even
+                const double root = gen.Dyadic(6, 0), s1 = gen.Dyadic(6, 0), s2 = gen.Dyadic(6, 0);
+                const double a1 = 2 * std::fabs(gen.Dyadic(6, 0)), a2 = 2 * std::fabs(gen.Dyadic(6, 0));
+                q[0] = {a1, a1 * (root + s1) / 2, a1 * root * s1, root <= s1};
+                q[1] = {a2, a2 * (root + s2) / 2, a2 * root * s2, root <= s2};
+                break;
+            }
+            case 1: q[1] = {q[0].a * 3, q[0].b * 3, q[0].c * 3, gen.Coin()}; break;  // proportional
+            default: break;
+        }
+        const Quadratic l = FromInput(q[0]), r = FromInput(q[1]);
+        ZELExpCascade::detail::FixedPair p{};
+        ASSERT_TRUE(ZELExpCascade::detail::IntegerPair(l.a, l.b, l.c, r.a, r.b, r.c, &p));
+        const ZELExpCascade::detail::PairSigns signs = ZELExpCascade::detail::SignsOf(p);
+        if (signs.k == 0 || signs.m == 0) continue;  // the stage in front certifies only non-zero signs
+        ++asked;
+        const int given = FixedWidthCompareGivenKM(l, r, signs.k, signs.m);
+        const int exact = ExactPair(q[0], q[1]);
+        if (given != exact) log.Fail(Command(q[0], q[1]) + ": given K and M " + SignText(given) + ", exact " + SignText(exact));
+    }
+    EXPECT_GT(asked, count / 4);
+    const Quadratic half{1, 1.75, 1.5, true, nullptr}, other{1, 0.75, 0.5, true, nullptr};
+    EXPECT_EQ(FixedWidthCompareGivenKM(half, other, 1, 1), ZELExpSignUnknown);
+    Quadratic lower{2, 3, 1, true}, upper{2, 3, 1, false};
+    lower.conjugate = &upper;
+    EXPECT_EQ(FixedWidthCompareGivenKM(lower, upper, 1, 1), ZELExpSignUnknown);
 }
 
 #else

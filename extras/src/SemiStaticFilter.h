@@ -199,6 +199,18 @@ constexpr int kTypeShift = 12;
 constexpr int kSignShift = 6;
 constexpr int kTableSize = 4 << kTypeShift;
 
+// A bound on R for the exact stage behind this one. Where the gate passes and
+// R is left uncertain, |R~| <= E_R and |R - R~| <= E_R, so |R| <= 2*E_R; with
+// E_R <= 2^125 that is |R| <= 2^126 < 2^127, and R is the two's-complement
+// reading of R modulo 2^128, which 128-bit integer arithmetic gets exactly
+// from the exact J, L, N of integer coefficients (FixedWidthExact.h).
+// IndexOfPairWithR sets the bit kSmallRShift, above the table's bits, for
+// E_R <= kSmallRBound; ComparePairOr forms it only for the pairs the stage
+// leaves open, so that the pairs it decides never pay for it.
+constexpr double kSmallRBound = 0x1p125;
+constexpr int kSmallRShift = 14;
+static_assert((kTableSize - 1) < (1 << kSmallRShift), "the bound's bit lies above the table index");
+
 struct DecisionTable {
     std::int8_t answer[kTableSize];
 };
@@ -339,7 +351,10 @@ inline Coefficients<double> CoefficientsOf(const Quadratic& left, const Quadrati
 
 // The table index of one pair (without its type bits): certain bits and
 // sign bits, the certain bits cleared when the pair fails the range gate.
-inline int IndexOfPairPlain(const Quadratic& left, const Quadratic& right) {
+// With WithR, bit kSmallRShift of the result tells that E_R <= kSmallRBound
+// (see below); without it the bit is clear.
+template <bool WithR>
+inline int IndexOfPairPlainWith(const Quadratic& left, const Quadratic& right) {
     const Coefficients<double> q = CoefficientsOf(left, right);
     const Determinants<double> d = Evaluate(q);
     unsigned certain = 0, negative = 0;
@@ -348,7 +363,12 @@ inline int IndexOfPairPlain(const Quadratic& left, const Quadratic& right) {
         negative |= static_cast<unsigned>(d.value[k] < 0.0) << k;
     }
     certain &= 0u - static_cast<unsigned>(PairInRange(q));
-    return static_cast<int>((negative << kSignShift) | certain);
+    const unsigned smallR = WithR ? static_cast<unsigned>(d.bound[kR] <= kSmallRBound) << kSmallRShift : 0u;
+    return static_cast<int>((negative << kSignShift) | certain | smallR);
+}
+inline int IndexOfPairPlain(const Quadratic& left, const Quadratic& right) { return IndexOfPairPlainWith<false>(left, right); }
+inline int IndexOfPairPlainWithR(const Quadratic& left, const Quadratic& right) {
+    return IndexOfPairPlainWith<true>(left, right);
 }
 
 #if defined(__SSE2__)
@@ -370,7 +390,20 @@ inline unsigned CertainBits(__m128d values, __m128d bounds) {
 }
 inline unsigned SignBits(__m128d values) { return static_cast<unsigned>(_mm_movemask_pd(values)); }
 
-inline int IndexOfPair(const Quadratic& left, const Quadratic& right) {
+// The index (certain and sign bits, as IndexOfPairPlain) and the bounds of M
+// and R, (E_M, E_R), from which the bit for E_R <= kSmallRBound is read only
+// where it is needed.
+struct PackedIndex {
+    int index;
+    __m128d eMR;
+};
+
+inline int SmallRBit(__m128d eMR) {
+    // E_R is lane 1.
+    return (_mm_movemask_pd(_mm_cmple_pd(eMR, _mm_set1_pd(kSmallRBound))) >> 1) << kSmallRShift;
+}
+
+inline PackedIndex IndexAndBoundsOfPair(const Quadratic& left, const Quadratic& right) {
     const __m128d A = _mm_set_pd(right.a, left.a);  // (a1, a2)
     const __m128d B = _mm_set_pd(right.b, left.b);
     const __m128d C = _mm_set_pd(right.c, left.c);
@@ -402,10 +435,36 @@ inline int IndexOfPair(const Quadratic& left, const Quadratic& right) {
     const unsigned negative = SignBits(jl) | SignBits(nk) << 2 | SignBits(mr) << 4;
     const __m128d gate = _mm_and_pd(_mm_and_pd(PackedInRange(A), PackedInRange(B)), PackedInRange(C));
     certain &= 0u - static_cast<unsigned>(_mm_movemask_pd(gate) == 3);
-    return static_cast<int>((negative << kSignShift) | certain);
+    return PackedIndex{static_cast<int>((negative << kSignShift) | certain), eMR};
+}
+inline int IndexOfPair(const Quadratic& left, const Quadratic& right) {
+    return IndexAndBoundsOfPair(left, right).index;
+}
+inline int IndexOfPairWithR(const Quadratic& left, const Quadratic& right) {
+    const PackedIndex p = IndexAndBoundsOfPair(left, right);
+    return p.index | SmallRBit(p.eMR);
+}
+
+// The sign of left - right as ComparePair gives it, or for a pair it leaves
+// open (linked pairs included) open(state), where state is
+// IndexOfPairWithR(left, right): the bound's bit is formed on that path only.
+template <class Open>
+inline int ComparePairOr(const Quadratic& left, const Quadratic& right, Open open) {
+    const PackedIndex p = IndexAndBoundsOfPair(left, right);
+    const int answer = kDecisions.answer[(TypeOf(left, right) << kTypeShift) | p.index];
+    if (answer != kOpen && left.conjugate != &right) return answer;
+    return open(p.index | SmallRBit(p.eMR));
 }
 #else
 inline int IndexOfPair(const Quadratic& left, const Quadratic& right) { return IndexOfPairPlain(left, right); }
+inline int IndexOfPairWithR(const Quadratic& left, const Quadratic& right) { return IndexOfPairPlainWithR(left, right); }
+
+template <class Open>
+inline int ComparePairOr(const Quadratic& left, const Quadratic& right, Open open) {
+    const int answer = kDecisions.answer[(TypeOf(left, right) << kTypeShift) | IndexOfPair(left, right)];
+    if (answer != kOpen && left.conjugate != &right) return answer;
+    return open(IndexOfPairWithR(left, right));
+}
 #endif
 
 // The sign of left - right, or kOpen. A left record linked to the right one

@@ -160,9 +160,16 @@ inline const char* KindName(Kind kind) {
 
 // The first stage (SemiStatic.h), then the fixed-width stage on what it leaves
 // open, then the chain.
+// The first stage settles exact ties of integer records too, with their R in
+// 128-bit integers (kind Kind::FixedWidth).
 inline Decision Compare(const Quadratic& left, const Quadratic& right, InstructionSet set) {
-    const int first = detail::SemiStaticCompare(left, right, set);
-    if (first != ZELExpSignUnknown) return Decision{static_cast<ZELExpSign_t>(first), Kind::SemiStatic};
+    const int first = detail::SemiStaticCompareSettlingR(left, right, set);
+    if (first >= ZELExpSignNegative && first <= ZELExpSignPositive) {
+        return Decision{static_cast<ZELExpSign_t>(first), Kind::SemiStatic};
+    }
+    if (first != ZELExpSignUnknown) {
+        return Decision{static_cast<ZELExpSign_t>(first - detail::kSettledInIntegers), Kind::FixedWidth};
+    }
     return detail::CompareAfterFirstStage(left, right);
 }
 

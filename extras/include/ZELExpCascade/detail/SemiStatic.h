@@ -33,6 +33,17 @@ namespace detail {
 // otherwise -2. An unavailable instruction set falls back to the generic code.
 ZELEXP_CASCADE_API int SemiStaticCompare(const Quadratic& left, const Quadratic& right, InstructionSet set);
 
+// An answer s that the exact R of integer records settled comes back from
+// SemiStaticCompareSettlingR as s + kSettledInIntegers (2, 3 or 4).
+constexpr int kSettledInIntegers = 3;
+
+// SemiStaticCompare, and where it leaves a pair of records of integers below
+// 2^53 open only on the sign of R, with every other sign certain and |R|
+// bounded by 2^126 through its error bound, the exact sign of R from 128-bit
+// integer arithmetic (FixedWidthCompareGivenKM): equal numbers and shared
+// roots, which no rounded value decides, settled in the same call.
+ZELEXP_CASCADE_API int SemiStaticCompareSettlingR(const Quadratic& left, const Quadratic& right, InstructionSet set);
+
 // The sign of q - s (-1, 0, +1) when the first stage certifies it from the
 // signs of V(s) = a*s - b and P(s) = a*s^2 - 2*b*s + c, otherwise -2; the same
 // gate on a, b, c and s. Generic code: two values gain nothing from AVX2.
