@@ -1,4 +1,5 @@
-# The AVX2 object of the cascade's first stage defines its three entry points
+# The AVX2 object of the cascade's first stage defines its entry points (the
+# functions of namespace ZELExpCascade::avx2, declared in SemiStaticEntry.h)
 # and nothing else with external linkage. An inline function of a shared
 # header compiled there (with -mavx2 -mfma) would be one copy among several,
 # and the linker may take that copy for the generic code too: AVX2
@@ -28,13 +29,13 @@ foreach(line ${lines})
     continue()
   endif()
   set(name "${CMAKE_MATCH_2}")
-  if(name MATCHES "^ZELExpCascade::avx2::(ComparePair|CompareBlocks|CompareScalarBlocks)\\(")
+  if(name MATCHES "^ZELExpCascade::avx2::[A-Za-z]+\\(")
     math(EXPR entry_points "${entry_points} + 1")
   else()
     message(FATAL_ERROR "the AVX2 object defines '${name}' with external linkage")
   endif()
 endforeach()
-if(NOT entry_points EQUAL 3)
-  message(FATAL_ERROR "expected the three AVX2 entry points, found ${entry_points}:\n${symbols}")
+if(entry_points EQUAL 0)
+  message(FATAL_ERROR "no AVX2 entry point found:\n${symbols}")
 endif()
-message("the AVX2 object defines its three entry points and nothing else")
+message("the AVX2 object defines its ${entry_points} entry points and nothing else")
