@@ -667,6 +667,103 @@ TEST(FirstStageTies, TheBoundsBitAcrossScales) {
     EXPECT_TRUE(sawClear);
 }
 
+// The integer test of the settling: a coefficient takes part exactly when it
+// is an integer of 64-bit range (-2^63 included, 2^63 not), whatever its
+// place in the pair; fractions, subnormals, huge and non-finite values do not.
+TEST(FirstStageTies, TheIntegerTestTakesExactlyTheIntegersOf64BitRange) {
+    struct Case {
+        double value;
+        bool integer;
+    };
+    const Case cases[] = {
+        {0.0, true},           {-0.0, true},         {1.0, true},           {-1.0, true},
+        {0x1p53 - 1, true},    {0x1p53, true},       {0x1p53 + 2, true},    {-3 * 0x1p61, true},
+        {0x1p63 - 1024, true}, {-0x1p63, true},      {0x1p63, false},       {-0x1p63 - 2048, false},
+        {0x1p64, false},       {1e300, false},       {0.5, false},          {-1.5, false},
+        {0x1p52 - 0.5, false}, {0x1p-1074, false},   {std::nan(""), false}, {HUGE_VAL, false},
+        {-HUGE_VAL, false},
+    };
+    for (const Case& c : cases) {
+        for (int place = 0; place < 6; ++place) {
+            double v[6] = {3, 5, 7, 11, 13, 17};
+            v[place] = c.value;
+            const Quadratic l{v[0], v[1], v[2], true}, r{v[3], v[4], v[5], false};
+            fs::IntegerPair p{};
+            SCOPED_TRACE(std::to_string(c.value) + " at " + std::to_string(place));
+            EXPECT_EQ(fs::IntegersOf(l, r, &p), c.integer);
+            if (c.integer) {
+                const std::int64_t got[6] = {p.a1, p.b1, p.c1, p.a2, p.b2, p.c2};
+                for (int k = 0; k < 6; ++k) EXPECT_EQ(static_cast<double>(got[k]), v[k]);
+            }
+        }
+    }
+}
+
+// The residue against the sign of R from the fixed-width stage's 256-bit
+// products, on records of integers below 2^20 (|R| < 2^(4*20 + 4), so the
+// residue applies), ties of every kind among them: shared integer roots,
+// proportional records, the same polynomial. Wherever the first stage's call
+// settles such a pair, the answer is the exact kind's.
+TEST(FirstStageTies, TheResidueOfRIsTheSignOfRTiesOfEveryKind) {
+    SampleGenerator gen(0x5eed0033);
+    FailureLog log;
+    const std::size_t count = PropertyCaseCount(20000, 1000000);
+    std::size_t ties = 0, settled = 0;
+    for (std::size_t i = 0; i < count && !log.Exhausted(); ++i) {
+        const int bits = gen.Between(1, 20);
+        QuadraticInput q[2];
+        for (QuadraticInput& r : q) r = {std::fabs(gen.Dyadic(bits, 0)), gen.Dyadic(bits, 0), gen.Dyadic(bits, 0), gen.Coin()};
+        switch (gen.Between(0, 3)) {
+            case 0: {  // a shared integer root: a*(x - root)*(x - s), a even
+                const double root = gen.Dyadic(6, 0), s1 = gen.Dyadic(6, 0), s2 = gen.Dyadic(6, 0);
+                const double a1 = 2 * std::fabs(gen.Dyadic(6, 0)), a2 = 2 * std::fabs(gen.Dyadic(6, 0));
+                q[0] = {a1, a1 * (root + s1) / 2, a1 * root * s1, root <= s1};
+                q[1] = {a2, a2 * (root + s2) / 2, a2 * root * s2, root <= s2};
+                break;
+            }
+            case 1: q[1] = {q[0].a * 3, q[0].b * 3, q[0].c * 3, gen.Coin()}; break;  // proportional
+            case 2: q[1] = {q[0].a, q[0].b, q[0].c, !q[0].lowerRoot}; break;         // one polynomial, unlinked
+            default: break;
+        }
+        const Quadratic l = FromInput(q[0]), r = FromInput(q[1]);
+        fs::IntegerPair p{};
+        ZELExpCascade::detail::FixedPair scaled{};
+        if (!fs::IntegersOf(l, r, &p) ||
+            ZELExpCascade::detail::ScalePair(l.a, l.b, l.c, r.a, r.b, r.c, &scaled) != ZELExpCascade::detail::PairFit::kFits) {
+            log.Fail(Text(l) + " " + Text(r) + ": small integers not taken");
+            continue;
+        }
+        const int residue = fs::SignOfResidueOfR(p), wide = ZELExpCascade::detail::SignsOf(scaled).r;
+        if (residue != wide) log.Fail(Text(l) + " " + Text(r) + ": residue " + std::to_string(residue) + ", R " + std::to_string(wide));
+        if (wide == 0) ++ties;
+        CheckSettling(l, r, &log, &settled);
+    }
+    EXPECT_GT(ties, count / 8);
+    EXPECT_GT(settled, count / 8);
+}
+
+// Integers of 2^53 and more take part too: 2^60*(x - 1)*(x - 2) and
+// 2*(x - 1)*(x - 3) share their lower root 1, with E_R far below 2^125. The
+// same pair scaled to 2^63 and beyond is no longer of 64-bit range: open in
+// the first stage, and still 0 from the cascade.
+TEST(FirstStageTies, LargeIntegersTakePartWithinTheir64BitRange) {
+    const Quadratic small{2, 4, 6, true};
+    const Quadratic wide{0x1p60, 3 * 0x1p59, 0x1p61, true};
+    const Quadratic beyond{0x1p63, 3 * 0x1p62, 0x1p64, true};
+    for (const InstructionSet set : kSets) {
+        EXPECT_EQ(ZELExpCascade::detail::SemiStaticCompareSettlingR(wide, small, set), ZELExpCascade::detail::kSettledInIntegers)
+            << SetName(set);
+        EXPECT_EQ(ZELExpCascade::detail::SemiStaticCompareSettlingR(small, wide, set), ZELExpCascade::detail::kSettledInIntegers)
+            << SetName(set);
+        EXPECT_EQ(ZELExpCascade::detail::SemiStaticCompareSettlingR(beyond, small, set), fs::kOpen) << SetName(set);
+        for (const Quadratic* q : {&wide, &beyond}) {
+            const ZELExpCascade::Decision d = ZELExpCascade::Compare(*q, small, set);
+            EXPECT_EQ(d.sign, 0) << SetName(set);
+            EXPECT_EQ(ExactAnswer(*q, small), 0);
+        }
+    }
+}
+
 // ---------------------------------------------------------------------------
 // The batch comparisons.
 

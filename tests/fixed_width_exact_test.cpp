@@ -420,33 +420,6 @@ TEST(FixedWidthExact, SubnormalAndExtremeCoefficientsAtOneScale) {
               ZELExpSignUnknown);
 }
 
-// The integer path: a double enters it exactly when it is an integer below
-// 2^53 in magnitude; everything else (fractions, 2^53 and above, non-finite
-// values) is left to the general path.
-TEST(FixedWidthExact, IntegerPathTakesExactlyTheSmallIntegers) {
-    using ZELExpCascade::detail::SmallInteger;
-    struct Case {
-        double value;
-        bool integer;
-    };
-    const Case cases[] = {
-        {0.0, true},           {-0.0, true},           {1.0, true},
-        {-1.0, true},          {kWide, true},          {-kWide, true},
-        {0x1p53, false},       {-0x1p53, false},       {0x1p60, false},
-        {0.5, false},          {-0.5, false},          {0x1p52 - 0.5, false},
-        {0x1p-1074, false},    {std::nan(""), false},  {HUGE_VAL, false},
-        {-HUGE_VAL, false},
-    };
-    for (const Case& c : cases) {
-        std::int64_t m = 12345;
-        SCOPED_TRACE(std::to_string(c.value));
-        EXPECT_EQ(SmallInteger(c.value, &m) != 0, c.integer);
-        if (c.integer) {
-            EXPECT_EQ(static_cast<double>(m), c.value);
-        }
-    }
-}
-
 // A value of exactly `bits` bits (2^(bits-1) <= |v| < 2^bits), mostly at the
 // top of the range, where the products' bounds are nearly met.
 double IntegerOfBits(SampleGenerator& gen, int bits) {
@@ -505,49 +478,6 @@ TEST(FixedWidthExact, SharedIntegerRootsOfEverySize) {
         if (FixedPair(q1, q2) != 0) log.Fail(Command(q1, q2) + ": a shared root, not 0");
         CheckIntegerPair(q1, QuadraticInput{q2.a, q2.b, q2.c, !q2.lowerRoot}, &log);
     }
-}
-
-// R modulo 2^128 behind a first stage: with the true signs of K and M passed
-// in and |R| < 2^127 (records of integers below 2^20, so that
-// |R| < 2^(4*20 + 4)), the answer is the exact kind's; ties of every kind
-// among them. Records with fractions, or linked, are declined.
-TEST(FixedWidthExact, GivenKAndMTheResidueOfRDecides) {
-    using ZELExpCascade::detail::FixedWidthCompareGivenKM;
-    SampleGenerator gen(0x5eed0033);
-    FailureLog log;
-    const std::size_t count = PropertyCaseCount(20000, 1000000);
-    std::size_t asked = 0;
-    for (std::size_t i = 0; i < count && !log.Exhausted(); ++i) {
-        const int bits = gen.Between(1, 20);
-        QuadraticInput q[2];
-        for (QuadraticInput& r : q) r = {std::fabs(gen.Dyadic(bits, 0)), gen.Dyadic(bits, 0), gen.Dyadic(bits, 0), gen.Coin()};
-        switch (gen.Between(0, 3)) {
-            case 0: {  // a shared integer root: a*(x - r)*(x - s), a even
-                const double root = gen.Dyadic(6, 0), s1 = gen.Dyadic(6, 0), s2 = gen.Dyadic(6, 0);
-                const double a1 = 2 * std::fabs(gen.Dyadic(6, 0)), a2 = 2 * std::fabs(gen.Dyadic(6, 0));
-                q[0] = {a1, a1 * (root + s1) / 2, a1 * root * s1, root <= s1};
-                q[1] = {a2, a2 * (root + s2) / 2, a2 * root * s2, root <= s2};
-                break;
-            }
-            case 1: q[1] = {q[0].a * 3, q[0].b * 3, q[0].c * 3, gen.Coin()}; break;  // proportional
-            default: break;
-        }
-        const Quadratic l = FromInput(q[0]), r = FromInput(q[1]);
-        ZELExpCascade::detail::FixedPair p{};
-        ASSERT_TRUE(ZELExpCascade::detail::IntegerPair(l.a, l.b, l.c, r.a, r.b, r.c, &p));
-        const ZELExpCascade::detail::PairSigns signs = ZELExpCascade::detail::SignsOf(p);
-        if (signs.k == 0 || signs.m == 0) continue;  // the stage in front certifies only non-zero signs
-        ++asked;
-        const int given = FixedWidthCompareGivenKM(l, r, signs.k, signs.m);
-        const int exact = ExactPair(q[0], q[1]);
-        if (given != exact) log.Fail(Command(q[0], q[1]) + ": given K and M " + SignText(given) + ", exact " + SignText(exact));
-    }
-    EXPECT_GT(asked, count / 4);
-    const Quadratic half{1, 1.75, 1.5, true, nullptr}, other{1, 0.75, 0.5, true, nullptr};
-    EXPECT_EQ(FixedWidthCompareGivenKM(half, other, 1, 1), ZELExpSignUnknown);
-    Quadratic lower{2, 3, 1, true}, upper{2, 3, 1, false};
-    lower.conjugate = &upper;
-    EXPECT_EQ(FixedWidthCompareGivenKM(lower, upper, 1, 1), ZELExpSignUnknown);
 }
 
 #else

@@ -29,13 +29,13 @@
 // scalar) are zero or lie in [2^-200, 2^200] in magnitude (all of the
 // benchmark's random, separated and circle pairs). CompareBatch runs that
 // stage on blocks, at about half that cost per comparison. A pair of records
-// of integers below 2^53 that it leaves open only on the sign of R (equal
-// numbers and shared roots, where R = 0 and no rounded value decides), with
-// its error bound on R below 2^125, is settled in the same call: R modulo
-// 2^128 from the exact J, L, N in 128-bit integers is R itself there
-// (detail/FixedWidthExact.h, FixedWidthCompareGivenKM); Compare gives those
-// answers with kind Kind::FixedWidth. Such ties of circle crossings cost
-// about three naive comparisons instead of four.
+// of integers (of 64-bit range) that it leaves open only on the sign of R
+// (equal numbers and shared roots, where R = 0 and no rounded value decides),
+// with its error bound on R below 2^125, is settled in the same call: R
+// modulo 2^128 in 128-bit integer arithmetic is R itself there
+// (extras/src/SemiStaticFilter.h); Compare gives those answers with kind
+// Kind::FixedWidth. Such ties of circle crossings cost about two to three
+// naive comparisons.
 //
 // The fixed-width stage takes each coefficient apart into an integer and a
 // power of two, brings the integers of a pair to one balanced scale and

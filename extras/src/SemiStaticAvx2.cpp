@@ -17,7 +17,7 @@ namespace avx2 {
 int ComparePair(const Quadratic& left, const Quadratic& right) { return semistatic::ComparePair(left, right); }
 
 int ComparePairSettlingR(const Quadratic& left, const Quadratic& right) {
-    return semistatic::ComparePairOr(left, right, [&](int state) { return generic::SettleR(left, right, state); });
+    return semistatic::ComparePairSettlingR(left, right);
 }
 
 void CompareBlocks(const Quadratic* left, const Quadratic* right, std::size_t n, std::int8_t* signs) {

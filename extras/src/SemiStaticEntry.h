@@ -17,26 +17,15 @@ namespace avx2 {
 
 // The sign of left - right, or -2 where the stage leaves the pair open.
 int ComparePair(const Quadratic& left, const Quadratic& right);
-// The same, and an open pair then asked of SettleR below (see
+// The same, with exact ties of integer records settled (see
 // detail::SemiStaticCompareSettlingR).
 int ComparePairSettlingR(const Quadratic& left, const Quadratic& right);
-// The same for n pairs into signs[0..n).
+// ComparePair for n pairs into signs[0..n).
 void CompareBlocks(const Quadratic* left, const Quadratic* right, std::size_t n, std::int8_t* signs);
 // The sign of q[i] - s[i], or -2, for i < n.
 void CompareScalarBlocks(const Quadratic* q, const double* s, std::size_t n, std::int8_t* signs);
 
 }  // namespace avx2
-
-namespace generic {
-
-// A pair the first stage left open, with its state
-// (semistatic::IndexOfPairWithR): settled by the exact R of integer records,
-// or still open (-2). Generic code, in SemiStaticGeneric.cpp, for both
-// instruction sets: the fixed-width stage's inline functions are compiled
-// there only.
-int SettleR(const Quadratic& left, const Quadratic& right, int state);
-
-}  // namespace generic
 }  // namespace ZELExpCascade
 
 #endif

@@ -203,10 +203,9 @@ constexpr int kTableSize = 4 << kTypeShift;
 // R is left uncertain, |R~| <= E_R and |R - R~| <= E_R, so |R| <= 2*E_R; with
 // E_R <= 2^125 that is |R| <= 2^126 < 2^127, and R is the two's-complement
 // reading of R modulo 2^128, which 128-bit integer arithmetic gets exactly
-// from the exact J, L, N of integer coefficients (FixedWidthExact.h).
+// from the exact J, L, N of integer coefficients (ComparePairSettlingR below).
 // IndexOfPairWithR sets the bit kSmallRShift, above the table's bits, for
-// E_R <= kSmallRBound; ComparePairOr forms it only for the pairs the stage
-// leaves open, so that the pairs it decides never pay for it.
+// E_R <= kSmallRBound.
 constexpr double kSmallRBound = 0x1p125;
 constexpr int kSmallRShift = 14;
 static_assert((kTableSize - 1) < (1 << kSmallRShift), "the bound's bit lies above the table index");
@@ -445,26 +444,10 @@ inline int IndexOfPairWithR(const Quadratic& left, const Quadratic& right) {
     return p.index | SmallRBit(p.eMR);
 }
 
-// The sign of left - right as ComparePair gives it, or for a pair it leaves
-// open (linked pairs included) open(state), where state is
-// IndexOfPairWithR(left, right): the bound's bit is formed on that path only.
-template <class Open>
-inline int ComparePairOr(const Quadratic& left, const Quadratic& right, Open open) {
-    const PackedIndex p = IndexAndBoundsOfPair(left, right);
-    const int answer = kDecisions.answer[(TypeOf(left, right) << kTypeShift) | p.index];
-    if (answer != kOpen && left.conjugate != &right) return answer;
-    return open(p.index | SmallRBit(p.eMR));
-}
 #else
 inline int IndexOfPair(const Quadratic& left, const Quadratic& right) { return IndexOfPairPlain(left, right); }
 inline int IndexOfPairWithR(const Quadratic& left, const Quadratic& right) { return IndexOfPairPlainWithR(left, right); }
 
-template <class Open>
-inline int ComparePairOr(const Quadratic& left, const Quadratic& right, Open open) {
-    const int answer = kDecisions.answer[(TypeOf(left, right) << kTypeShift) | IndexOfPair(left, right)];
-    if (answer != kOpen && left.conjugate != &right) return answer;
-    return open(IndexOfPairWithR(left, right));
-}
 #endif
 
 // The sign of left - right, or kOpen. A left record linked to the right one
@@ -472,6 +455,126 @@ inline int ComparePairOr(const Quadratic& left, const Quadratic& right, Open ope
 inline int ComparePair(const Quadratic& left, const Quadratic& right) {
     const int answer = kDecisions.answer[(TypeOf(left, right) << kTypeShift) | IndexOfPair(left, right)];
     return left.conjugate == &right ? kOpen : answer;
+}
+
+// ---------------------------------------------------------------------------
+// Exact ties of integer records, settled in the same call.
+//
+// On a tie (equal numbers, a shared root) R = 0, and no rounded value
+// certifies a zero: the stage certifies J, K, L, M, N and leaves the pair open
+// on R alone. Where moreover E_R <= kSmallRBound, |R| < 2^127 (see the bound
+// above). For records whose coefficients are integers of 64-bit range, R is
+// an integer polynomial in them, so R modulo 2^128 follows from the
+// coefficients modulo 2^128 by ring operations:
+//   J, L, N = a1*b2 - a2*b1, a1*c2 - a2*c1, b1*c2 - b2*c1   (mod 2^128)
+//   residue = 4*J*N - L*L                                  (mod 2^128)
+// in unsigned 128-bit arithmetic, where wrapping is defined (each product of
+// two 64-bit integers is below 2^126 in magnitude, exact in __int128). As
+// |R| < 2^127, R is the residue read in two's complement: its top bit is the
+// sign bit, and it is zero exactly when R is. No 256-bit product is formed,
+// whatever the sizes of 4*J*N and L*L.
+//
+// The answer. With every sign but R's certain (and non-zero) the tree's path
+// is fixed up to its reading of R, and an open entry means that it reads it:
+// the answer is then c*sign(R) for the c = +-1 that the entry with R certain
+// and positive holds.
+//
+// The pairs the stage decides on doubles pay one branch more, taken when R is
+// certain or the entry decided; the arithmetic sits out of line.
+
+#if defined(__SIZEOF_INT128__)
+#define ZELEXP_SEMI_STATIC_SETTLES_R 1
+
+__extension__ typedef __int128 Int128;
+__extension__ typedef unsigned __int128 UInt128;
+
+struct IntegerPair {
+    std::int64_t a1, b1, c1, a2, b2, c2;
+};
+
+// v truncated to a 64-bit integer; for NaN, infinities and magnitudes of 2^63
+// and more some integer that does not convert back to v. On x86-64 the
+// instruction gives INT64_MIN there (-2^63 converts back to v only for
+// v = -2^63, which it is); elsewhere such v are replaced by 0 first, so that
+// the conversion is always defined.
+inline std::int64_t Truncated(double v) {
+#if defined(__SSE2__) && defined(__x86_64__)
+    return _mm_cvttsd_si64(_mm_set_sd(v));
+#else
+    return (v >= -0x1p63) & (v < 0x1p63) ? static_cast<std::int64_t>(v) : 0;
+#endif
+}
+
+// Whether every coefficient of the pair is an integer of 64-bit range: its
+// truncation converts back to it exactly (the conversion back is exact for
+// such integers, and no other value meets the test).
+inline bool IntegersOf(const Quadratic& left, const Quadratic& right, IntegerPair* p) {
+    *p = IntegerPair{Truncated(left.a), Truncated(left.b), Truncated(left.c),
+                     Truncated(right.a), Truncated(right.b), Truncated(right.c)};
+    return (static_cast<double>(p->a1) == left.a) & (static_cast<double>(p->b1) == left.b) &
+           (static_cast<double>(p->c1) == left.c) & (static_cast<double>(p->a2) == right.a) &
+           (static_cast<double>(p->b2) == right.b) & (static_cast<double>(p->c2) == right.c);
+}
+
+// x*y - z*w modulo 2^128.
+inline UInt128 CrossDifference(std::int64_t x, std::int64_t y, std::int64_t z, std::int64_t w) {
+    return static_cast<UInt128>(static_cast<Int128>(x) * y) - static_cast<UInt128>(static_cast<Int128>(z) * w);
+}
+
+// The sign of the residue read in two's complement: -1, 0 or +1. It is the
+// sign of R when |R| < 2^127.
+inline int SignOfResidueOfR(const IntegerPair& p) {
+    const UInt128 j = CrossDifference(p.a1, p.b2, p.a2, p.b1);
+    const UInt128 l = CrossDifference(p.a1, p.c2, p.a2, p.c1);
+    const UInt128 n = CrossDifference(p.b1, p.c2, p.b2, p.c1);
+    const UInt128 residue = 4 * j * n - l * l;
+    return static_cast<int>(residue != 0) - 2 * static_cast<int>(residue >> 127);
+}
+#endif
+
+constexpr int kCertainMask = (1 << kDeterminants) - 1;
+constexpr int kAllButR = kCertainMask & ~(1 << kR);
+
+// A pair the stage left open, with its state (IndexOfPairWithR) and type
+// bits: for integer records open on R alone with the bound's bit set, the
+// settled sign + kSettledInIntegers; otherwise still open. Out of line, so
+// that the pairs decided on doubles keep a short path.
+#if defined(__GNUC__) || defined(__clang__)
+__attribute__((noinline))
+#endif
+int SettledOnR(const Quadratic& left, const Quadratic& right, int typeBits, int state) {
+#if defined(ZELEXP_SEMI_STATIC_SETTLES_R)
+    constexpr int kNeeded = kAllButR | (1 << kSmallRShift);
+    IntegerPair p;
+    if ((state & (kCertainMask | (1 << kSmallRShift))) != kNeeded || !IntegersOf(left, right, &p)) return kOpen;
+    const int positiveR = (state & (kTableSize - 1) & ~(1 << (kSignShift + kR))) | (1 << kR);
+    return kDecisions.answer[typeBits | positiveR] * SignOfResidueOfR(p) + detail::kSettledInIntegers;
+#else
+    (void)left, (void)right, (void)typeBits, (void)state;
+    return kOpen;
+#endif
+}
+
+// ComparePair, and a pair of integer records open on R alone with
+// E_R <= kSmallRBound settled exactly: its sign + kSettledInIntegers.
+inline int ComparePairSettlingR(const Quadratic& left, const Quadratic& right) {
+#if defined(__SSE2__)
+    const PackedIndex packed = IndexAndBoundsOfPair(left, right);
+    const int index = packed.index;
+#else
+    const int index = IndexOfPair(left, right);
+#endif
+    const int typeBits = TypeOf(left, right) << kTypeShift;
+    const int answer = kDecisions.answer[typeBits | index];
+    if (left.conjugate == &right) return kOpen;
+    // R certain (as on most pairs) or the entry decided: the answer. The test
+    // on R's bit comes first: it is known before the table is read.
+    if ((index & (1 << kR)) || answer != kOpen) return answer;
+#if defined(__SSE2__)
+    return SettledOnR(left, right, typeBits, index | SmallRBit(packed.eMR));
+#else
+    return SettledOnR(left, right, typeBits, IndexOfPairPlainWithR(left, right));
+#endif
 }
 
 // ---------------------------------------------------------------------------

@@ -86,29 +86,12 @@ int SemiStaticCompareSettlingR(const Quadratic& left, const Quadratic& right, In
 #else
     (void)set;
 #endif
-    return semistatic::ComparePairOr(left, right, [&](int state) { return generic::SettleR(left, right, state); });
+    return semistatic::ComparePairSettlingR(left, right);
 }
 
 int SemiStaticCompareScalar(const Quadratic& q, double s) { return semistatic::CompareScalar(q, s); }
 
 }  // namespace detail
-
-// Settled when every sign but R's is certain and |R| is known to be at most
-// 2^126, by the exact R of integer records (FixedWidthExact.h) with the first
-// stage's certain signs of K and M; otherwise still open. A linked pair is
-// left to the later stages (FixedWidthCompareGivenKM declines it). Out of
-// line, so that the entries stay straight-line code for the pairs they decide.
-int generic::SettleR(const Quadratic& left, const Quadratic& right, int state) {
-    using namespace semistatic;
-    constexpr int kAllButR = (1 << kJ) | (1 << kL) | (1 << kN) | (1 << kK) | (1 << kM);
-    constexpr int kNeeded = kAllButR | (1 << kSmallRShift);
-    if ((state & (kNeeded | (1 << kR))) != kNeeded) return kOpen;
-    // A sign bit is set for a negative value.
-    const int k = (state >> (kSignShift + kK)) & 1 ? -1 : 1;
-    const int m = (state >> (kSignShift + kM)) & 1 ? -1 : 1;
-    const ZELExpSign_t settled = detail::FixedWidthCompareGivenKM(left, right, k, m);
-    return settled == ZELExpSignUnknown ? kOpen : settled + detail::kSettledInIntegers;
-}
 
 // A null array with n > 0 is refused before anything is read or written.
 void RequireArrays(bool present, const char* what) {

@@ -164,11 +164,12 @@ inline const char* KindName(Kind kind) {
 // 128-bit integers (kind Kind::FixedWidth).
 inline Decision Compare(const Quadratic& left, const Quadratic& right, InstructionSet set) {
     const int first = detail::SemiStaticCompareSettlingR(left, right, set);
-    if (first >= ZELExpSignNegative && first <= ZELExpSignPositive) {
-        return Decision{static_cast<ZELExpSign_t>(first), Kind::SemiStatic};
-    }
     if (first != ZELExpSignUnknown) {
-        return Decision{static_cast<ZELExpSign_t>(first - detail::kSettledInIntegers), Kind::FixedWidth};
+        // Selected, not branched on: on tie-heavy data the two kinds alternate
+        // at random.
+        const bool settled = first > ZELExpSignPositive;
+        return Decision{static_cast<ZELExpSign_t>(settled ? first - detail::kSettledInIntegers : first),
+                        settled ? Kind::FixedWidth : Kind::SemiStatic};
     }
     return detail::CompareAfterFirstStage(left, right);
 }

@@ -292,35 +292,6 @@ ZELEXP_FIXED_INLINE PairFit ScalePair(double a1, double b1, double c1, double a2
     return PairFit::kFits;
 }
 
-// Records of integers. A double v with |v| < 2^53 that equals its truncation
-// is an integer m = v below 2^53 <= 2^kMantissaBits in magnitude: a pair of
-// such records is already at one scale (every exponent 0), and the six
-// integers are the scaled coefficients, with no taking apart. The test reads
-// v through a comparison, a truncation and a conversion back, each exact for
-// the values it accepts (|v| < 2^53, so the integer converts back without
-// rounding), so it does not depend on the rounding mode either. A NaN, an
-// infinity or a magnitude of 2^53 or more is first replaced by 0 (so that
-// the truncation is always defined) and then fails the comparison. Asked
-// where a first stage in doubles has left a tie of integer records open
-// (FixedWidthCompareGivenKM below); FixedWidthCompare does not ask it, since
-// on other records it only adds tests in front of ScalePair.
-ZELEXP_FIXED_INLINE int SmallInteger(double v, std::int64_t* out) {
-    const double inRange = (v < 0x1p53) & (v > -0x1p53) ? v : 0.0;
-    const std::int64_t m = static_cast<std::int64_t>(inRange);
-    *out = m;
-    return static_cast<double>(m) == v ? 1 : 0;
-}
-
-// The tests stop at the first value that is no small integer, so that pairs
-// of other doubles pay little more than one test. The middle coefficients
-// come first: records with a leading coefficient that is a small integer or
-// a power of two and fractional roots have a fractional b far more often
-// than a fractional a.
-ZELEXP_FIXED_INLINE bool IntegerPair(double a1, double b1, double c1, double a2, double b2, double c2, FixedPair* out) {
-    return SmallInteger(b1, &out->b1) && SmallInteger(b2, &out->b2) && SmallInteger(c1, &out->c1) &&
-           SmallInteger(c2, &out->c2) && SmallInteger(a1, &out->a1) && SmallInteger(a2, &out->a2);
-}
-
 // The determinants in integers (see the bit budget above).
 ZELEXP_FIXED_INLINE FixedInt128 Int128Of(std::int64_t v) { return static_cast<FixedInt128>(v); }
 
@@ -394,38 +365,6 @@ inline ZELExpSign_t FixedWidthCompare(const Record& left, const Record& right) {
     if (fit != PairFit::kFits) return ZELExpSignUnknown;
     const PairSigns s = SignsOf(p);
     return TreeAnswer(s, left.lowerRoot, right.lowerRoot);
-}
-
-// ---------------------------------------------------------------------------
-// R behind a first stage in doubles.
-//
-// A first stage that leaves a pair open with every sign but R's certain
-// (shared roots and equal numbers: R = 0, which no rounded value certifies),
-// and that knows |R| <= 2^126 from its error bound, passes in its signs of K
-// and M (each -1 or +1). For records of integers below 2^53 (the integer
-// path) the rest is exact and cheap: J, L, N in __int128 (below 2^107), and
-// R = 4*J*N - L*L modulo 2^128 in unsigned arithmetic, where wrapping is
-// defined. Since |R| < 2^127, R is that residue read in two's complement, so
-// its top bit is the sign bit and the residue is zero exactly when R is.
-// No 256-bit product is formed, whatever the size of 4*J*N and L*L.
-//
-// The sign of left - right, or ZELExpSignUnknown when a coefficient is no
-// integer below 2^53 or the left record is linked to the right one (the
-// general stage answers those). The caller guarantees that k and m are the
-// true signs of K and M and that |R| < 2^127.
-template <class Record>
-inline ZELExpSign_t FixedWidthCompareGivenKM(const Record& left, const Record& right, int k, int m) {
-    FixedPair p;
-    if (left.conjugate == &right || !IntegerPair(left.a, left.b, left.c, right.a, right.b, right.c, &p)) {
-        return ZELExpSignUnknown;
-    }
-    const FixedInt128 j = Int128Of(p.a1) * p.b2 - Int128Of(p.a2) * p.b1;
-    const FixedInt128 l = Int128Of(p.a1) * p.c2 - Int128Of(p.a2) * p.c1;
-    const FixedInt128 n = Int128Of(p.b1) * p.c2 - Int128Of(p.b2) * p.c1;
-    const FixedUInt128 uj = static_cast<FixedUInt128>(j), ul = static_cast<FixedUInt128>(l);
-    const FixedUInt128 residue = 4 * uj * static_cast<FixedUInt128>(n) - ul * ul;
-    const int r = residue == 0 ? 0 : (residue >> 127) != 0 ? -1 : 1;
-    return TreeAnswer(PairSigns{SignOfInt(j), k, SignOfInt(l), m, SignOfInt(n), r}, left.lowerRoot, right.lowerRoot);
 }
 
 // ---------------------------------------------------------------------------
@@ -553,11 +492,6 @@ inline ZELExpSign_t FixedWidthCompare(const Record&, const Record&) {
 
 template <class Record>
 inline ZELExpSign_t FixedWidthCompare(const Record&, double) {
-    return ZELExpSignUnknown;
-}
-
-template <class Record>
-inline ZELExpSign_t FixedWidthCompareGivenKM(const Record&, const Record&, int, int) {
     return ZELExpSignUnknown;
 }
 

@@ -37,11 +37,11 @@ ZELEXP_CASCADE_API int SemiStaticCompare(const Quadratic& left, const Quadratic&
 // SemiStaticCompareSettlingR as s + kSettledInIntegers (2, 3 or 4).
 constexpr int kSettledInIntegers = 3;
 
-// SemiStaticCompare, and where it leaves a pair of records of integers below
-// 2^53 open only on the sign of R, with every other sign certain and |R|
-// bounded by 2^126 through its error bound, the exact sign of R from 128-bit
-// integer arithmetic (FixedWidthCompareGivenKM): equal numbers and shared
-// roots, which no rounded value decides, settled in the same call.
+// SemiStaticCompare, and where it leaves a pair of records of integers (of
+// 64-bit range) open only on the sign of R, with every other sign certain and
+// |R| bounded by 2^126 through its error bound, the exact sign of R from R
+// modulo 2^128 in 128-bit integer arithmetic: equal numbers and shared roots,
+// which no rounded value decides, settled in the same call.
 ZELEXP_CASCADE_API int SemiStaticCompareSettlingR(const Quadratic& left, const Quadratic& right, InstructionSet set);
 
 // The sign of q - s (-1, 0, +1) when the first stage certifies it from the
