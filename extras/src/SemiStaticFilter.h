@@ -479,8 +479,12 @@ inline int ComparePair(const Quadratic& left, const Quadratic& right) {
 // the answer is then c*sign(R) for the c = +-1 that the entry with R certain
 // and positive holds.
 //
-// The pairs the stage decides on doubles pay one branch more, taken when R is
-// certain or the entry decided; the arithmetic sits out of line.
+// The path. The pairs decided on doubles pay one branch more, on R's certain
+// bit, which is known before the table is read. A tie goes the other way, and
+// where ties come at random that branch is mispredicted on each of them. The
+// integer arithmetic done for every pair of integer records instead, without
+// the branch, cost more than those mispredictions on circle data, since its
+// latency then lands on every pair; so it sits out of line, behind the branch.
 
 #if defined(__SIZEOF_INT128__)
 #define ZELEXP_SEMI_STATIC_SETTLES_R 1
