@@ -564,7 +564,7 @@ void CheckSettling(const Quadratic& l, const Quadratic& r, FailureLog* log, std:
 TEST(FirstStageTies, PencilTiesAreSettledExactly) {
     std::mt19937_64 random(0x7135e771);
     FailureLog log;
-    std::size_t ties = 0, settled = 0;
+    std::size_t ties = 0, settled = 0, hintedButDecided = 0;
     const std::size_t pencils = PropertyCaseCount(300, 20000);
     for (std::size_t k = 0; k < pencils && !log.Exhausted(); ++k) {
         // Spans from tiny to the largest whose coefficients stay below 2^53.
@@ -579,11 +579,22 @@ TEST(FirstStageTies, PencilTiesAreSettledExactly) {
                 const Quadratic other{atH[j].a, atH[j].b, atH[j].c, !atH[j].lowerRoot};
                 std::size_t ignored = 0;
                 CheckSettling(atH[i], other, &log, &ignored);
+                // Near ties, c moved by one: R is tiny next to L^2, so the
+                // branch's hint is often set while R is certain, and the call
+                // must give the first stage's own answer.
+                for (const double step : {-1.0, 1.0}) {
+                    const Quadratic near{atH[j].a, atH[j].b, atH[j].c + step, atH[j].lowerRoot};
+                    CheckSettling(atH[i], near, &log, &ignored);
+                    const fs::PackedIndex packed = fs::IndexAndBoundsOfPair(atH[i], near);
+                    if (packed.tieLikely && ZELExpCascade::detail::SemiStaticCompare(atH[i], near, InstructionSet::Generic) != fs::kOpen)
+                        ++hintedButDecided;
+                }
             }
         }
     }
     // The path is taken: most pencil ties get settled in the first call.
     EXPECT_GT(settled * 2, ties) << settled << " of " << ties;
+    EXPECT_GT(hintedButDecided, 0u);
 }
 
 TEST(FirstStageTies, SettlingAgreesOnThePropertyFamilies) {

@@ -395,7 +395,13 @@ inline unsigned SignBits(__m128d values) { return static_cast<unsigned>(_mm_move
 struct PackedIndex {
     int index;
     __m128d eMR;
+    bool tieLikely;  // |R~| < 2^-30 * L~^2: no certificate, a hint for the branch (see ComparePairSettlingR)
 };
+
+// The hint's threshold: a tie's R~ is rounding noise, at most E_R, about
+// 2^-50 * L~^2 where J and N do not cancel; other pairs' R is rarely within
+// 2^-30 of L^2.
+constexpr double kTieHint = 0x1p-30;
 
 inline int SmallRBit(__m128d eMR) {
     // E_R is lane 1.
@@ -422,8 +428,8 @@ inline PackedIndex IndexAndBoundsOfPair(const Quadratic& left, const Quadratic& 
     const __m128d absBC = PackedMagnitude(pbc);
     const __m128d hNK = _mm_add_pd(Packed(absBC, High(hJL)), Packed(High(absBC), PackedMagnitude(p5)));  // (H_N, H_K)
     const __m128d four = _mm_set1_pd(4.0);
-    const __m128d mr = _mm_sub_pd(_mm_mul_pd(Packed(twoB1, _mm_mul_pd(jl, four)), Packed(jl, nk)),
-                                  _mm_mul_pd(Packed(A, High(jl)), High(jl)));  // (M, R)
+    const __m128d aLL = _mm_mul_pd(Packed(A, High(jl)), High(jl));  // (a1*L, L*L)
+    const __m128d mr = _mm_sub_pd(_mm_mul_pd(Packed(twoB1, _mm_mul_pd(jl, four)), Packed(jl, nk)), aLL);  // (M, R)
     const __m128d hMR = _mm_add_pd(_mm_mul_pd(Packed(PackedMagnitude(twoB1), _mm_mul_pd(hJL, four)), Packed(hJL, hNK)),
                                    _mm_mul_pd(Packed(PackedMagnitude(A), High(hJL)), High(hJL)));  // (H_M, H_R)
 
@@ -434,7 +440,9 @@ inline PackedIndex IndexAndBoundsOfPair(const Quadratic& left, const Quadratic& 
     const unsigned negative = SignBits(jl) | SignBits(nk) << 2 | SignBits(mr) << 4;
     const __m128d gate = _mm_and_pd(_mm_and_pd(PackedInRange(A), PackedInRange(B)), PackedInRange(C));
     certain &= 0u - static_cast<unsigned>(_mm_movemask_pd(gate) == 3);
-    return PackedIndex{static_cast<int>((negative << kSignShift) | certain), eMR};
+    const bool tieLikely =
+        (_mm_movemask_pd(_mm_cmplt_pd(PackedMagnitude(mr), _mm_mul_pd(aLL, _mm_set1_pd(kTieHint)))) & 2) != 0;
+    return PackedIndex{static_cast<int>((negative << kSignShift) | certain), eMR, tieLikely};
 }
 inline int IndexOfPair(const Quadratic& left, const Quadratic& right) {
     return IndexAndBoundsOfPair(left, right).index;
@@ -479,12 +487,18 @@ inline int ComparePair(const Quadratic& left, const Quadratic& right) {
 // the answer is then c*sign(R) for the c = +-1 that the entry with R certain
 // and positive holds.
 //
-// The path. The pairs decided on doubles pay one branch more, on R's certain
-// bit, which is known before the table is read. A tie goes the other way, and
-// where ties come at random that branch is mispredicted on each of them. The
-// integer arithmetic done for every pair of integer records instead, without
-// the branch, cost more than those mispredictions on circle data, since its
-// latency then lands on every pair; so it sits out of line, behind the branch.
+// The path. Where ties come at random, the branch that sends a tie to the
+// integer arithmetic is mispredicted on each of them, and what that costs
+// grows with the time the branch waits for its condition: the pairs already
+// started behind the tie are lost. So the branch does not wait for R's
+// certain bit (whose bound E_R is the longest chain of the stage) nor for the
+// table: it reads a hint, |R~| < 2^-30 * L~^2 (kTieHint), known as soon as
+// R~ is. The hint certifies nothing. Where it is clear, the table's answer is
+// returned when it decides; where it is set, or the answer is open,
+// SettledOnR settles or returns the table's answer. The integer arithmetic
+// done for every pair of integer records instead, without a branch, cost
+// more than the mispredictions on circle data, since its latency then lands
+// on every pair; so it sits out of line, behind the branch.
 
 #if defined(__SIZEOF_INT128__)
 #define ZELEXP_SEMI_STATIC_SETTLES_R 1
@@ -515,9 +529,22 @@ inline std::int64_t Truncated(double v) {
 inline bool IntegersOf(const Quadratic& left, const Quadratic& right, IntegerPair* p) {
     *p = IntegerPair{Truncated(left.a), Truncated(left.b), Truncated(left.c),
                      Truncated(right.a), Truncated(right.b), Truncated(right.c)};
+#if defined(__SSE2__)
+    // Two comparisons a step (fewer instructions than six scalar ones, each
+    // of which also has to test for NaN).
+    auto back = [](std::int64_t low, std::int64_t high) {
+        return _mm_set_pd(static_cast<double>(high), static_cast<double>(low));
+    };
+    const __m128d same = _mm_and_pd(
+        _mm_and_pd(_mm_cmpeq_pd(back(p->a1, p->b1), _mm_set_pd(left.b, left.a)),
+                   _mm_cmpeq_pd(back(p->c1, p->a2), _mm_set_pd(right.a, left.c))),
+        _mm_cmpeq_pd(back(p->b2, p->c2), _mm_set_pd(right.c, right.b)));
+    return _mm_movemask_pd(same) == 3;
+#else
     return (static_cast<double>(p->a1) == left.a) & (static_cast<double>(p->b1) == left.b) &
            (static_cast<double>(p->c1) == left.c) & (static_cast<double>(p->a2) == right.a) &
            (static_cast<double>(p->b2) == right.b) & (static_cast<double>(p->c2) == right.c);
+#endif
 }
 
 // x*y - z*w modulo 2^128.
@@ -539,23 +566,25 @@ inline int SignOfResidueOfR(const IntegerPair& p) {
 constexpr int kCertainMask = (1 << kDeterminants) - 1;
 constexpr int kAllButR = kCertainMask & ~(1 << kR);
 
-// A pair the stage left open, with its state (IndexOfPairWithR) and type
-// bits: for integer records open on R alone with the bound's bit set, the
-// settled sign + kSettledInIntegers; otherwise still open. Out of line, so
-// that the pairs decided on doubles keep a short path.
+// A pair with its state (IndexOfPairWithR), type bits and the table's
+// answer: for integer records open on R alone with the bound's bit set, the
+// settled sign + kSettledInIntegers; otherwise the table's answer (decided
+// or open). Out of line, so that the pairs decided on doubles keep a short
+// path.
 #if defined(__GNUC__) || defined(__clang__)
 __attribute__((noinline))
 #endif
-int SettledOnR(const Quadratic& left, const Quadratic& right, int typeBits, int state) {
+int SettledOnR(const Quadratic& left, const Quadratic& right, int typeBits, int state, int answer) {
 #if defined(ZELEXP_SEMI_STATIC_SETTLES_R)
     constexpr int kNeeded = kAllButR | (1 << kSmallRShift);
     IntegerPair p;
-    if ((state & (kCertainMask | (1 << kSmallRShift))) != kNeeded || !IntegersOf(left, right, &p)) return kOpen;
+    if (answer != kOpen || (state & (kCertainMask | (1 << kSmallRShift))) != kNeeded || !IntegersOf(left, right, &p))
+        return answer;
     const int positiveR = (state & (kTableSize - 1) & ~(1 << (kSignShift + kR))) | (1 << kR);
     return kDecisions.answer[typeBits | positiveR] * SignOfResidueOfR(p) + detail::kSettledInIntegers;
 #else
     (void)left, (void)right, (void)typeBits, (void)state;
-    return kOpen;
+    return answer;
 #endif
 }
 
@@ -571,13 +600,14 @@ inline int ComparePairSettlingR(const Quadratic& left, const Quadratic& right) {
     const int typeBits = TypeOf(left, right) << kTypeShift;
     const int answer = kDecisions.answer[typeBits | index];
     if (left.conjugate == &right) return kOpen;
-    // R certain (as on most pairs) or the entry decided: the answer. The test
-    // on R's bit comes first: it is known before the table is read.
-    if ((index & (1 << kR)) || answer != kOpen) return answer;
 #if defined(__SSE2__)
-    return SettledOnR(left, right, typeBits, index | SmallRBit(packed.eMR));
+    if (!packed.tieLikely) {
+        if (answer != kOpen) return answer;
+    }
+    return SettledOnR(left, right, typeBits, index | SmallRBit(packed.eMR), answer);
 #else
-    return SettledOnR(left, right, typeBits, IndexOfPairPlainWithR(left, right));
+    if (answer != kOpen) return answer;
+    return SettledOnR(left, right, typeBits, IndexOfPairPlainWithR(left, right), answer);
 #endif
 }
 
