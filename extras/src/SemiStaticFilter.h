@@ -256,7 +256,9 @@ static_assert(kDecisions.answer[0 << kTypeShift] == kOpen && kDecisions.answer[1
               "an entry without a certain sign must be open");
 
 inline int TypeOf(const Quadratic& left, const Quadratic& right) {
-    return (left.lowerRoot ? 0 : 2) | (right.lowerRoot ? 0 : 1);
+    // The same as (left.lowerRoot ? 0 : 2) | (right.lowerRoot ? 0 : 1), in
+    // fewer instructions on the path of every pair.
+    return (2 * static_cast<int>(left.lowerRoot) + static_cast<int>(right.lowerRoot)) ^ 3;
 }
 
 // ---------------------------------------------------------------------------
