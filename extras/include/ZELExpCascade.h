@@ -34,8 +34,9 @@
 // with its error bound on R below 2^125, is settled in the same call: R
 // modulo 2^128 in 128-bit integer arithmetic is R itself there
 // (extras/src/SemiStaticFilter.h); Compare gives those answers with kind
-// Kind::FixedWidth. Such ties of circle crossings cost about two to three
-// naive comparisons.
+// Kind::FixedWidth. Such a tie of circle crossings costs about 1.5 naive
+// comparisons where ties are predictable, about three where they come at
+// random (a mispredicted branch).
 //
 // The fixed-width stage takes each coefficient apart into an integer and a
 // power of two, brings the integers of a pair to one balanced scale and
