@@ -24,6 +24,14 @@
 // (-ffp-contract=fast with FMA) gets values rounded once instead of twice,
 // which the bound still covers, though the values may differ in the last bit
 // from the library's.
+//
+// The environment. The bound holds for operations rounded to nearest with
+// gradual underflow (ZELExpFloatEnvironment.h). The library's predicates
+// establish that environment for their own arithmetic, whatever the caller's;
+// a caller computing with this type by hand must run in it (not under
+// directed rounding, flush-to-zero or denormals-are-zero, and not compiled
+// with -ffast-math, whose reassociation and finite-math assumptions break the
+// bound and the NaN tests). Sign() checks the environment under ZELEXP_ASSERT.
 // The type is a plain value; its field order and widths are part of the
 // interface, since callers hand such values to the library by reference.
 
@@ -31,6 +39,8 @@
 #include <cstdint>
 
 #include "ZELExpArithmeticKind.h"
+#include "ZELExpAssert.h"
+#include "ZELExpFloatEnvironment.h"
 #include "ZELExpQuadraticNumberExport.h"
 #include "ZELExpSign.h"
 
@@ -49,6 +59,7 @@ struct ZELEXP_QUADRATIC_VISIBLE_TYPE ZELExpDynamic {
     // is computed by three rounded multiplications in this order, and both
     // comparisons are strict and ordered (false on NaN).
     ZELExpSign_t Sign() const {
+        ZELEXP_ASSERT(ZELExpFloatEnvironment::IsDefault());
         const std::uint64_t n = static_cast<std::uint64_t>(index) + 2;  // widened first: never wraps
         double t = static_cast<double>(n);                             // exact for every n
         t = t * 2.220446049250313e-16;                                 // 2^-52

@@ -20,6 +20,7 @@
 // their product.
 
 #include "ZELExpDynamic.h"
+#include "ZELExpFloatEnvironment.h"
 #include "ZELExpFloatRingExtensionTS.h"
 #include "ZELExpInterval.h"
 #include "ZELExpSign.h"

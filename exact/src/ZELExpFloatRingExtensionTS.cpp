@@ -11,6 +11,7 @@
 
 #include "ZELExpAssert.h"
 #include "ZELExpBigIntegerStorage.h"
+#include "ZELExpFloatEnvironment.h"
 
 // Allocation discipline
 // ---------------------
@@ -477,24 +478,28 @@ ZELExpSign_t ZELExpFloatRingExtensionTS::Sign() const {
 // are read directly from the limbs, the first dropped bit decides together
 // with the bits below it (sticky) and the parity of the kept ones, and the
 // result kept * 2^quantum (kept <= 2^53) is exact in ldexp, or overflows to
-// infinity exactly when the rounded value reaches 2^1024.
-double ZELExpFloatRingExtensionTS::NearestDouble() const {
-    mpz_srcptr m = mantissa.Get();
+// infinity exactly when the rounded value reaches 2^1024. ldexp rounds a
+// subnormal result with a multiplication, which flush-to-zero would spoil:
+// it runs in the default floating-point environment, whatever the caller's.
+namespace {
+
+double NearestDoubleInDefault(const ZELExpFloatRingExtensionTS& x) {
+    mpz_srcptr m = x.mantissa.Get();
     const int sign = mpz_sgn(m);
     if (sign == 0) return 0.0;
     const auto bits = static_cast<Int64>(mpz_sizeinbase(m, 2));
-    const Int64 lead = static_cast<Int64>(exponent) + bits - 1;
+    const Int64 lead = static_cast<Int64>(x.exponent) + bits - 1;
     double magnitude;
     if (lead > kDoubleMaxLead) {
         magnitude = HUGE_VAL;
     } else {
         const Int64 quantum = std::max(lead - (kDoubleDigits - 1), kDoubleMinQuantum);
-        const Int64 dropped = quantum - exponent;
+        const Int64 dropped = quantum - x.exponent;
         std::uint64_t kept;
         int scale;
         if (dropped <= 0) {
             kept = BitsFrom(m, 0);  // at most 53 bits: exact
-            scale = exponent;
+            scale = x.exponent;
         } else {
             kept = BitsFrom(m, static_cast<std::uint64_t>(dropped));
             const auto halfIndex = static_cast<std::uint64_t>(dropped - 1);
@@ -508,6 +513,12 @@ double ZELExpFloatRingExtensionTS::NearestDouble() const {
         magnitude = std::ldexp(static_cast<double>(kept), scale);
     }
     return sign < 0 ? -magnitude : magnitude;
+}
+
+}  // namespace
+
+double ZELExpFloatRingExtensionTS::NearestDouble() const {
+    return ZELExpInDefaultFloatEnvironment([this] { return NearestDoubleInDefault(*this); });
 }
 
 ZELExpFloatRingExtensionTS operator+(const ZELExpFloatRingExtensionTS& x, const ZELExpFloatRingExtensionTS& y) {

@@ -15,8 +15,14 @@
 // end that was rounded inward is moved one double outward. Exact results stay
 // exact (0 * x, sums of small integers give point intervals), and for finite
 // data every end is the correctly rounded downward or upward bound of the
-// exact one. The operations assume the default round-to-nearest mode and never
-// change it.
+// exact one. The operations assume the default environment, round-to-nearest
+// with gradual underflow (ZELExpFloatEnvironment.h), and never change it: under
+// directed rounding TwoSum's error term is no longer exact, and with
+// flush-to-zero or denormals-are-zero a subnormal error term reads as zero, so
+// an end could be rounded inward. The module's predicates establish the
+// default environment for their own arithmetic, whatever the caller's; a
+// caller using this type by hand must run in it. Sign() checks it under
+// ZELEXP_ASSERT.
 //
 // The compound operators and Sign() are inline: the templates of the quadratic
 // predicates call them on their fast path. Anything unusual (an infinite or NaN
@@ -30,6 +36,8 @@
 #include <limits>
 
 #include "ZELExpArithmeticKind.h"
+#include "ZELExpAssert.h"
+#include "ZELExpFloatEnvironment.h"
 #include "ZELExpIntervalExport.h"
 
 // The operators are short enough to inline into every determinant of the
@@ -277,6 +285,7 @@ inline ZELExpInterval& ZELExpInterval::operator*=(const ZELExpInterval& y) {
 }
 
 inline ZELExpSign_t ZELExpInterval::Sign() const {
+    ZELEXP_ASSERT(ZELExpFloatEnvironment::IsDefault());
     // Both ends are NaN or neither is, so a NaN interval fails every test.
     if (lower_ > 0) return ZELExpSignPositive;
     if (upper_ < 0) return ZELExpSignNegative;

@@ -78,33 +78,42 @@ ZELEXP_INLINE ZELExpSign_t CompareWithScalar(const ZELExpQuadraticNumber<T>& q, 
     }
 }
 
-}  // namespace ZELExpScalarComparison
-
-template <class T>
-const ZELExpSign_t ZELExpCompareNumbers(const ZELExpQuadraticNumber<T>& q, const T& s) {
-    return ZELExpScalarComparison::CompareWithScalar(q, s);
-}
-
 // q - num/den has the sign of q*den - num when den > 0 and the opposite sign
 // when den < 0. Only a certainly positive denominator takes the first branch;
 // a zero one is scaled as negative, so MultiplyByScalar never sees a zero or an
 // unknown sign from here.
 template <class T>
-const ZELExpSign_t ZELExpCompareNumbers(const ZELExpQuadraticNumber<T>& q, const ZELExpRationalNumber<T>& r) {
+ZELEXP_INLINE ZELExpSign_t CompareWithRational(const ZELExpQuadraticNumber<T>& q, const ZELExpRationalNumber<T>& r) {
     const ZELExpSign_t sd = r.denominator.Sign();
     if (sd == ZELExpSignUnknown) return ZELExpSignUnknown;
     if (sd == ZELExpSignPositive) {
         const ZELExpQuadraticNumber<T> scaled = ZELExpScaling::Multiply(q, r.denominator, ZELExpSignPositive);
-        return ZELExpScalarComparison::CompareWithScalar(scaled, r.numerator);
+        return CompareWithScalar(scaled, r.numerator);
     }
     const ZELExpQuadraticNumber<T> scaled = ZELExpScaling::Multiply(q, r.denominator, ZELExpSignNegative);
-    return ZELExpKindOperations::Opposite(ZELExpScalarComparison::CompareWithScalar(scaled, r.numerator));
+    return ZELExpKindOperations::Opposite(CompareWithScalar(scaled, r.numerator));
+}
+
+}  // namespace ZELExpScalarComparison
+
+// Each exported predicate runs in the default floating-point environment,
+// whatever the caller's (ZELExpFloatEnvironment.h).
+template <class T>
+const ZELExpSign_t ZELExpCompareNumbers(const ZELExpQuadraticNumber<T>& q, const T& s) {
+    return ZELExpInDefaultFloatEnvironment([&] { return ZELExpScalarComparison::CompareWithScalar(q, s); });
+}
+
+template <class T>
+const ZELExpSign_t ZELExpCompareNumbers(const ZELExpQuadraticNumber<T>& q, const ZELExpRationalNumber<T>& r) {
+    return ZELExpInDefaultFloatEnvironment([&] { return ZELExpScalarComparison::CompareWithRational(q, r); });
 }
 
 template <class T>
 ZELExpSign_t SignOf(const ZELExpQuadraticNumber<T>& q) {
-    const T zero = ZELExpKindOperations::Constant<T>(0.0);
-    return ZELExpScalarComparison::CompareWithScalar(q, zero);
+    return ZELExpInDefaultFloatEnvironment([&] {
+        const T zero = ZELExpKindOperations::Constant<T>(0.0);
+        return ZELExpScalarComparison::CompareWithScalar(q, zero);
+    });
 }
 
 #endif

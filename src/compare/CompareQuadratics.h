@@ -4,12 +4,15 @@
 // Two quadratic numbers: the conjugate shortcut, then the tree that the pair of
 // root flags selects.
 
+#include "ZELExpFloatEnvironment.h"
 #include "ZELExpPredicates.h"
 #include "compare/CompareOppositeRoots.h"
 #include "compare/CompareSameRoots.h"
 
+namespace ZELExpPairComparison {
+
 template <class T>
-const ZELExpSign_t ZELExpCompareNumbers(const ZELExpQuadraticNumber<T>& left, const ZELExpQuadraticNumber<T>& right) {
+ZELEXP_INLINE ZELExpSign_t ComparePair(const ZELExpQuadraticNumber<T>& left, const ZELExpQuadraticNumber<T>& right) {
     // The left operand's link names the right operand: both are roots of one
     // polynomial, and the flags alone order them. The link is compared as an
     // address, never followed; the right operand's link is not read.
@@ -23,6 +26,15 @@ const ZELExpSign_t ZELExpCompareNumbers(const ZELExpQuadraticNumber<T>& left, co
     }
     if (right.lowerRoot) return CompareUpperWithLower(left, right);
     return CompareUpperWithUpper(left, right);
+}
+
+}  // namespace ZELExpPairComparison
+
+// Runs in the default floating-point environment, whatever the caller's
+// (ZELExpFloatEnvironment.h).
+template <class T>
+const ZELExpSign_t ZELExpCompareNumbers(const ZELExpQuadraticNumber<T>& left, const ZELExpQuadraticNumber<T>& right) {
+    return ZELExpInDefaultFloatEnvironment([&] { return ZELExpPairComparison::ComparePair(left, right); });
 }
 
 #endif

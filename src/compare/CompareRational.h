@@ -23,7 +23,7 @@ ZELEXP_INLINE ZELExpSign_t SignOfDifference(const T& x, const T& y) {
 // denominator the product of signs is 0 whenever the cross difference is
 // decided.
 template <class T>
-const ZELExpSign_t ZELExpCompareNumbers(const ZELExpRationalNumber<T>& left, const ZELExpRationalNumber<T>& right) {
+ZELEXP_INLINE ZELExpSign_t CompareRationals(const ZELExpRationalNumber<T>& left, const ZELExpRationalNumber<T>& right) {
     const ZELExpSign_t s1 = left.denominator.Sign();
     const ZELExpSign_t s2 = right.denominator.Sign();
     if (s1 == ZELExpSignUnknown || s2 == ZELExpSignUnknown) return ZELExpSignUnknown;
@@ -40,12 +40,24 @@ const ZELExpSign_t ZELExpCompareNumbers(const ZELExpRationalNumber<T>& left, con
 // Only a certainly positive denominator takes the first branch; a zero one
 // takes the second.
 template <class T>
-const ZELExpSign_t ZELExpCompareNumbers(const ZELExpRationalNumber<T>& left, const T& s) {
+ZELEXP_INLINE ZELExpSign_t CompareRationalWithScalar(const ZELExpRationalNumber<T>& left, const T& s) {
     const ZELExpSign_t sd = left.denominator.Sign();
     if (sd == ZELExpSignUnknown) return ZELExpSignUnknown;
     const T z = ZELExpKindOperations::Product(left.denominator, s);
     if (sd == ZELExpSignPositive) return SignOfDifference(left.numerator, z);
     return SignOfDifference(z, left.numerator);
+}
+
+// Each exported comparison runs in the default floating-point environment,
+// whatever the caller's (ZELExpFloatEnvironment.h).
+template <class T>
+const ZELExpSign_t ZELExpCompareNumbers(const ZELExpRationalNumber<T>& left, const ZELExpRationalNumber<T>& right) {
+    return ZELExpInDefaultFloatEnvironment([&] { return CompareRationals(left, right); });
+}
+
+template <class T>
+const ZELExpSign_t ZELExpCompareNumbers(const ZELExpRationalNumber<T>& left, const T& s) {
+    return ZELExpInDefaultFloatEnvironment([&] { return CompareRationalWithScalar(left, s); });
 }
 
 #endif

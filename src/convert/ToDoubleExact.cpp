@@ -3,6 +3,7 @@
 // quadratic number with doubles (convert/RefineRootEstimate.h holds the steps).
 // Only ToDouble leaves this file; the refinement has internal linkage.
 
+#include "ZELExpFloatEnvironment.h"
 #include "ZELExpPredicates.h"
 #include "compare/CompareQuadraticScalar.h"
 #include "convert/RefineRootEstimate.h"
@@ -18,6 +19,10 @@ double RefineRootEstimate(double x0, const ZELExpQuadraticNumber<ZELExpFloatRing
 
 }  // namespace
 
+// In the default floating-point environment, whatever the caller's: the
+// refinement's steps and midpoints are doubles, and under directed rounding a
+// midpoint can round onto an end of the bracket for ever.
 double ToDouble(const ZELExpQuadraticNumber<ZELExpFloatRingExtensionTS>& q) {
-    return RefineRootEstimate(ZELExpRootRefinement::ClosedFormEstimate(q), q);
+    return ZELExpInDefaultFloatEnvironment(
+        [&] { return RefineRootEstimate(ZELExpRootRefinement::ClosedFormEstimate(q), q); });
 }

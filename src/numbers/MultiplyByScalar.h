@@ -47,7 +47,10 @@ ZELEXP_INLINE ZELExpQuadraticNumber<T> Multiply(const ZELExpQuadraticNumber<T>& 
 
 template <class T>
 ZELExpQuadraticNumber<T> MultiplyByScalar(const ZELExpQuadraticNumber<T>& q, const T& s, ZELExpSign_t signOfS) {
-    return ZELExpScaling::Multiply(q, s, signOfS);
+    // In the default floating-point environment, whatever the caller's
+    // (ZELExpFloatEnvironment.h): the filtered and interval products are then
+    // those the comparisons' bounds are derived for.
+    return ZELExpInDefaultFloatEnvironment([&] { return ZELExpScaling::Multiply(q, s, signOfS); });
 }
 
 #endif

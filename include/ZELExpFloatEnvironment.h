@@ -1,0 +1,185 @@
+#ifndef ZELEXP_FLOAT_ENVIRONMENT_H
+#define ZELEXP_FLOAT_ENVIRONMENT_H
+
+// The floating-point environment that the libraries' certified arithmetic
+// runs in: IEEE double operations rounded to nearest (ties to even), with
+// gradual underflow (subnormal operands read as they are, subnormal results
+// kept). Every error bound of the filtered kind, every outward rounding of the
+// interval kind and every double step of the cascade is derived for that
+// environment alone: under directed rounding an operation may err by a whole
+// ulp instead of half of one, and with flush-to-zero or denormals-are-zero a
+// subnormal reads or comes out as zero.
+//
+// Callers do not always run that way: an object linked with -ffast-math or
+// -Ofast sets flush-to-zero and denormals-are-zero for the whole process at
+// start-up, and interval code elsewhere runs with the rounding mode set
+// upward. So each exported predicate of the libraries asks IsDefault() at
+// entry, and where the caller's environment is another one, runs its whole
+// body in the default environment and gives the caller's back afterwards
+// (ZELExpInDefaultFloatEnvironment): the answers are those of the default
+// environment, whatever the caller's.
+//
+// IsDefault() is a probe, not a read of the control register: reading the
+// x86-64 MXCSR (stmxcsr) costs about 4 ns on some processors, which would
+// double the cost of the cheapest predicates, while three additions whose
+// results differ in every other environment cost well under one. The probe
+// sees what the hardware does to doubles, so it also covers environments that
+// no control-register read names portably.
+//
+// What is not covered: floating-point exceptions unmasked as traps (the
+// default masks them all; with a trap enabled, a predicate may trap), and the
+// x87 unit's precision control (doubles are computed in SSE2 registers on
+// x86-64). On a processor other than x86-64 and AArch64 the switch sets the
+// rounding mode through <cfenv> and cannot clear flush-to-zero.
+//
+// Not certified arithmetic itself: this header only probes the environment
+// and switches it, so it is inline and the libraries and the checks of the
+// inline kinds (ZELEXP_ASSERT) share it.
+
+#include <cfenv>
+
+#if defined(__x86_64__) || defined(_M_X64) || defined(__i386__) || defined(_M_IX86)
+#  include <xmmintrin.h>
+#  define ZELEXP_FLOAT_ENVIRONMENT_MXCSR 1
+#elif defined(__aarch64__) && (defined(__GNUC__) || defined(__clang__))
+#  define ZELEXP_FLOAT_ENVIRONMENT_FPCR 1
+#endif
+
+#if defined(__GNUC__) || defined(__clang__)
+#  define ZELEXP_FLOAT_ENVIRONMENT_NOINLINE __attribute__((noinline))
+#  define ZELEXP_FLOAT_ENVIRONMENT_UNLIKELY(condition) __builtin_expect(!!(condition), 0)
+#elif defined(_MSC_VER)
+#  define ZELEXP_FLOAT_ENVIRONMENT_NOINLINE __declspec(noinline)
+#  define ZELEXP_FLOAT_ENVIRONMENT_UNLIKELY(condition) (condition)
+#else
+#  define ZELEXP_FLOAT_ENVIRONMENT_NOINLINE
+#  define ZELEXP_FLOAT_ENVIRONMENT_UNLIKELY(condition) (condition)
+#endif
+
+namespace ZELExpFloatEnvironment {
+namespace Detail {
+
+// The compiler must neither fold the probe's additions at compile time (it
+// would fold them in round-to-nearest) nor move code across a switch of the
+// environment: an empty asm statement hides a value's origin, and one with a
+// memory clobber is a barrier that loads, stores and calls are not moved past.
+#if defined(__GNUC__) || defined(__clang__)
+#  if defined(__x86_64__) || defined(__i386__)
+inline void Hide(double& x) { __asm__ volatile("" : "+x"(x)); }
+#  elif defined(__aarch64__)
+inline void Hide(double& x) { __asm__ volatile("" : "+w"(x)); }
+#  else
+inline void Hide(double& x) { __asm__ volatile("" : "+m"(x)); }
+#  endif
+inline void Barrier() { __asm__ volatile("" ::: "memory"); }
+#else
+inline void Hide(double& x) {
+    volatile double v = x;
+    x = v;
+}
+inline void Barrier() {}
+#endif
+
+}  // namespace Detail
+
+// Whether double arithmetic here and now rounds to nearest with gradual
+// underflow.
+//
+// 1 + 2^-54 and 1 + 3*2^-54 lie on either side of the midpoint between 1 and
+// its successor 1 + 2^-52: round-to-nearest rounds them apart, upward rounding
+// takes both up, downward and toward-zero rounding take both down. And
+// 2^-1074 + 2^-1074 = 2^-1073 is subnormal: zero when subnormal operands read
+// as zero (denormals-are-zero) or subnormal results flush to zero.
+inline bool IsDefault() {
+    double one = 1.0, quarterUlp = 0x1p-54, threeQuarterUlp = 0x3p-54, smallest = 0x1p-1074;
+    Detail::Hide(one);
+    Detail::Hide(quarterUlp);
+    Detail::Hide(threeQuarterUlp);
+    Detail::Hide(smallest);
+    double below = one + quarterUlp;
+    double above = one + threeQuarterUlp;
+    double twice = smallest + smallest;
+    Detail::Hide(below);
+    Detail::Hide(above);
+    Detail::Hide(twice);
+    return (below != above) & (twice != 0.0);
+}
+
+// While it lives, the default environment; at its end the caller's again.
+// Exception flags that the work in between raised stay raised, as the default
+// environment's operations would have left them.
+class DefaultScope {
+public:
+    DefaultScope() {
+#if defined(ZELEXP_FLOAT_ENVIRONMENT_MXCSR)
+        // Rounding control (bits 13-14), flush-to-zero (bit 15) and
+        // denormals-are-zero (bit 6) cleared; masks and flags kept.
+        saved_ = _mm_getcsr();
+        _mm_setcsr(saved_ & ~kControlBits);
+#elif defined(ZELEXP_FLOAT_ENVIRONMENT_FPCR)
+        // Rounding mode (bits 22-23), flush-to-zero (bit 24) and the
+        // alternate handling bits FIZ and AH (bits 0-1) cleared.
+        __asm__ volatile("mrs %0, fpcr" : "=r"(saved_));
+        const unsigned long long cleared = saved_ & ~kControlBits;
+        __asm__ volatile("msr fpcr, %0" : : "r"(cleared) : "memory");
+#else
+        saved_ = std::fegetround();
+        std::fesetround(FE_TONEAREST);
+#endif
+        Detail::Barrier();
+    }
+
+    ~DefaultScope() {
+        Detail::Barrier();
+#if defined(ZELEXP_FLOAT_ENVIRONMENT_MXCSR)
+        _mm_setcsr(saved_ | (_mm_getcsr() & kFlagBits));
+#elif defined(ZELEXP_FLOAT_ENVIRONMENT_FPCR)
+        __asm__ volatile("msr fpcr, %0" : : "r"(saved_) : "memory");
+#else
+        std::fesetround(saved_);
+#endif
+    }
+
+    DefaultScope(const DefaultScope&) = delete;
+    DefaultScope& operator=(const DefaultScope&) = delete;
+
+private:
+#if defined(ZELEXP_FLOAT_ENVIRONMENT_MXCSR)
+    static constexpr unsigned kControlBits = 0x6000u | 0x8000u | 0x0040u;
+    static constexpr unsigned kFlagBits = 0x003Fu;
+    unsigned saved_;
+#elif defined(ZELEXP_FLOAT_ENVIRONMENT_FPCR)
+    static constexpr unsigned long long kControlBits = (3ull << 22) | (1ull << 24) | 3ull;
+    unsigned long long saved_;
+#else
+    int saved_;
+#endif
+};
+
+// body() out of line, so that all of its arithmetic happens inside this call
+// and none of it is scheduled before or after the switches around it.
+template <class Body>
+ZELEXP_FLOAT_ENVIRONMENT_NOINLINE auto CallOutOfLine(Body& body) -> decltype(body()) {
+    Detail::Barrier();
+    return body();
+}
+
+// body() with the default environment switched in for its duration.
+template <class Body>
+auto Switched(Body& body) -> decltype(body()) {
+    const DefaultScope scope;
+    return CallOutOfLine(body);
+}
+
+}  // namespace ZELExpFloatEnvironment
+
+// body() in the default environment: straight away where the caller's is the
+// default (one probe), otherwise switched for the call and restored after.
+template <class Body>
+inline auto ZELExpInDefaultFloatEnvironment(Body&& body) -> decltype(body()) {
+    if (ZELEXP_FLOAT_ENVIRONMENT_UNLIKELY(!ZELExpFloatEnvironment::IsDefault()))
+        return ZELExpFloatEnvironment::Switched(body);
+    return body();
+}
+
+#endif
