@@ -23,6 +23,7 @@
 
 #include "BenchWorkloads.h"
 #include "ZELExpCascade.h"
+#include "ZELExpCascade/detail/FixedWidthExact.h"
 #include "ZELExpQuadraticNumber.h"
 
 namespace zelexp_bench {

@@ -26,6 +26,7 @@
 #include "FuzzChecks.h"
 #include "FuzzInput.h"
 #include "ZELExpCascade.h"
+#include <ZELExpCascade/detail/Fallback.h>
 
 namespace {
 

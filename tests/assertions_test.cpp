@@ -13,6 +13,7 @@
 
 #include <ZELExpAssert.h>
 #include <ZELExpCascade.h>
+#include <ZELExpCascade/detail/OrderedDoubles.h>
 
 namespace {
 

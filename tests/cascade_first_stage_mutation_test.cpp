@@ -18,6 +18,7 @@
 
 #define ZELEXP_SEMI_STATIC_TEST_BOUND_SCALE 0.125
 #include "../extras/src/SemiStaticFilter.h"
+#include <ZELExpCascade/detail/Fallback.h>
 
 namespace {
 

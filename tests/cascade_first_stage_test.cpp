@@ -57,6 +57,7 @@ extern template ZELExpSign_t SignOf<ZELExpFloatRingExtensionTS>(const ZELExpQuad
 // The kernel itself, for its table and its bits (internal linkage: this
 // file's own copy, built with the project's flags).
 #include "../extras/src/SemiStaticFilter.h"
+#include <ZELExpCascade/detail/Fallback.h>
 
 namespace {
 

@@ -34,6 +34,7 @@
 #include <gtest/gtest.h>
 
 #include <ZELExpCascade.h>
+#include <ZELExpCascade/detail/SortKeys.h>
 
 #include "ExactOracle.h"
 #include "PropertyHarness.h"

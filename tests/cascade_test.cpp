@@ -42,6 +42,8 @@
 // The cascade is header-only and outside the module; the test support library
 // links the module only, so the header is found through its path here.
 #include <ZELExpCascade.h>
+#include <ZELExpCascade/detail/CertifiedRounding.h>
+#include <ZELExpCascade/detail/Fallback.h>
 
 #include "ExactOracle.h"
 #include "PropertyHarness.h"

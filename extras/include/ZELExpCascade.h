@@ -14,13 +14,22 @@
 //
 // Built on the module's exported predicates; the module itself never retries
 // in another kind. This header holds the contract: the types, the functions
-// and what each promises. The definitions are in the headers under
-// ZELExpCascade/detail/, included at its end, one responsibility each:
-// FixedWidthExact.h (the fixed-width stage, header-only), Fallback.h (the
-// chain of kinds and the rule for non-finite input), SemiStatic.h (the first
-// stage, compiled into the cascade's shared library ZELExp::Cascade with the
-// batch comparisons), OrderedDoubles.h, RootEstimate.h, CertifiedRounding.h
-// (ToNearestDouble) and SortKeys.h.
+// and what each promises. Every function that computes is compiled into the
+// cascade's shared library (ZELExp::Cascade) with the project's flags, so a
+// caller's -ffast-math, -ffp-contract=fast or -mfpmath=387 cannot reach the
+// arithmetic that certifies a sign; the header defines inline only what does
+// no floating-point arithmetic (KindName, SortKeyLess, the SortKeys template's
+// forwarding). The definitions are in the library's sources, extras/src/.
+//
+// The floating-point environment. Every function runs in the default one,
+// round-to-nearest with gradual underflow, whatever the caller's: a call made
+// under directed rounding, flush-to-zero or denormals-are-zero (as set by an
+// object linked with -ffast-math) switches to the default for its duration
+// and gives the caller's environment back (ZELExpFloatEnvironment.h). The
+// answers are the same in every environment; the cost of the check is a
+// probe of three additions, and of the switch, where it happens, two writes
+// of the control register. Floating-point exceptions must stay masked (the
+// default): with a trap enabled a call may trap.
 //
 // Costs. Compare and Sign first ask the semi-static stage, one call into the
 // cascade's library: straight-line code without a division or a square root,
@@ -63,8 +72,12 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <type_traits>
+#include <vector>
 
 #include <ZELExpCascadeExport.h>
+// The module's header, for callers that use its kinds beside the cascade; the
+// cascade's own declarations need only the sign enumeration.
 #include <ZELExpQuadraticNumber.h>
 
 namespace ZELExpCascade {
@@ -91,7 +104,16 @@ struct Decision {
 };
 
 // "dynamic", "interval", "exact", "semi-static" or "fixed-width".
-inline const char* KindName(Kind kind);
+inline const char* KindName(Kind kind) {
+    switch (kind) {
+        case Kind::Dynamic: return "dynamic";
+        case Kind::Interval: return "interval";
+        case Kind::Exact: return "exact";
+        case Kind::SemiStatic: return "semi-static";
+        case Kind::FixedWidth: return "fixed-width";
+    }
+    return "?";
+}
 
 // The code the first stage runs: Automatic takes AVX2 and FMA where the
 // processor has both (x86-64, built with GCC or Clang), generic code
@@ -107,7 +129,8 @@ ZELEXP_CASCADE_API InstructionSet SelectedInstructionSet();
 // kind are linked the same way (the left record's conjugate is the address of
 // the right record), so that the flags alone answer, as in the module.
 // The first stage answers with kind Kind::SemiStatic; set chooses its code.
-Decision Compare(const Quadratic& left, const Quadratic& right, InstructionSet set = InstructionSet::Automatic);
+ZELEXP_CASCADE_API Decision Compare(const Quadratic& left, const Quadratic& right,
+                                   InstructionSet set = InstructionSet::Automatic);
 
 // signs[i] = the sign of left[i] - right[i]: -1, 0, +1, or -2 exactly where
 // Compare(left[i], right[i]) answers ZELExpSignUnknown (non-finite input).
@@ -124,9 +147,9 @@ ZELEXP_CASCADE_API void CompareBatch(const Quadratic* q, const double* s, std::s
                                      InstructionSet set = InstructionSet::Automatic);
 // The sign of q - s. The first stage (the semi-static filter on V(s) and P(s))
 // answers with kind Kind::SemiStatic.
-Decision Compare(const Quadratic& q, double s);
+ZELEXP_CASCADE_API Decision Compare(const Quadratic& q, double s);
 // The sign of q, as Compare(q, 0.0) decides it.
-Decision Sign(const Quadratic& q);
+ZELEXP_CASCADE_API Decision Sign(const Quadratic& q);
 
 // The double nearest to q (ties to even), certified by exact comparisons at the
 // midpoints between neighbouring doubles.
@@ -144,9 +167,9 @@ Decision Sign(const Quadratic& q);
 // most kMaxNearestDoubleProbes comparisons in all, whatever the estimate. The
 // call ends for every input; for records outside the preconditions (a <= 0,
 // b^2 - a*c <= 0) the result is some double or infinity, not a meaningful one.
-double ToNearestDouble(const Quadratic& q);
+ZELEXP_CASCADE_API double ToNearestDouble(const Quadratic& q);
 // The same; *probes (when not null) receives the number of exact comparisons.
-double ToNearestDouble(const Quadratic& q, int* probes);
+ZELEXP_CASCADE_API double ToNearestDouble(const Quadratic& q, int* probes);
 
 // The bound on the exact comparisons of one ToNearestDouble call: one probe at
 // the estimate, at most 64 steps of the doubling search (the ordered doubles,
@@ -204,36 +227,37 @@ struct SortKey {
     double hi;
     const Quadratic* record;
 
-    // Whether the number is known to equal the double lo (== hi).
-    bool IsExact() const { return lo == hi; }
+    // Whether the number is known to equal the double lo (== hi). In the
+    // library: with denormals-are-zero two different subnormals compare equal.
+    ZELEXP_CASCADE_API bool IsExact() const;
 };
 
 // The key of q, which must outlive it.
-SortKey MakeSortKey(const Quadratic& q);
+ZELEXP_CASCADE_API SortKey MakeSortKey(const Quadratic& q);
 // The same; *kind (when not null) receives the strongest kind that the
 // certification asked: Kind::Dynamic when the filter (or the cascade's first
 // stage) certified every bound (or nothing was asked), Kind::Interval for a
 // record that is not finite (the key has no enclosure), otherwise the
 // costliest stage that decided a probe (fixed-width below the interval kind,
 // below the exact kind).
-SortKey MakeSortKey(const Quadratic& q, Kind* kind);
+ZELEXP_CASCADE_API SortKey MakeSortKey(const Quadratic& q, Kind* kind);
 
 // The sign of x - y, from the enclosures where they decide it (kind
 // Kind::Dynamic: plain double comparisons of certified bounds), otherwise
 // zero for records with equal coefficients and flags, and otherwise the
 // cascade's Compare(*x.record, *y.record).
-Decision Compare(const SortKey& x, const SortKey& y);
+ZELEXP_CASCADE_API Decision Compare(const SortKey& x, const SortKey& y);
 
 // Whether Compare(x, y) is negative.
-bool Less(const SortKey& x, const SortKey& y);
+ZELEXP_CASCADE_API bool Less(const SortKey& x, const SortKey& y);
 
 // Whether the enclosures alone decide Compare(x, y): they are disjoint, they
 // touch (x.hi == y.lo, say), or both keys are exact.
-bool EnclosuresDecide(const SortKey& x, const SortKey& y);
+ZELEXP_CASCADE_API bool EnclosuresDecide(const SortKey& x, const SortKey& y);
 
 // Less as a function object, for std::sort and the ordered containers: a
-// comparator type that the compiler inlines, where a function pointer would
-// stay an indirect call.
+// comparator type whose call is a direct call of Less, where a function
+// pointer would stay an indirect one.
 struct SortKeyLess {
     bool operator()(const SortKey& x, const SortKey& y) const { return Less(x, y); }
 };
@@ -249,17 +273,23 @@ struct SortKeyLess {
 // Less puts them in order. Not stable. Keys without an enclosure (lo = -inf,
 // hi = +inf) make one run of everything after them: correct, as slow as
 // std::sort with Less. The requirements on the keys are those of Less.
+// The sort runs in the library on contiguous keys: pointers and the iterators
+// of std::vector<SortKey> are passed as they are, other iterators through a
+// copy of the keys.
+ZELEXP_CASCADE_API void SortKeys(SortKey* first, SortKey* last);
+
 template <class RandomIt>
-void SortKeys(RandomIt first, RandomIt last);
+void SortKeys(RandomIt first, RandomIt last) {
+    if constexpr (std::is_same<RandomIt, std::vector<SortKey>::iterator>::value) {
+        SortKey* const begin = first == last ? nullptr : &*first;
+        SortKeys(begin, begin + (last - first));
+    } else {
+        std::vector<SortKey> keys(first, last);
+        SortKeys(keys.data(), keys.data() + keys.size());
+        for (const SortKey& key : keys) *first++ = key;
+    }
+}
 
 }  // namespace ZELExpCascade
-
-#include <ZELExpCascade/detail/FixedWidthExact.h>
-#include <ZELExpCascade/detail/SemiStatic.h>
-#include <ZELExpCascade/detail/Fallback.h>
-#include <ZELExpCascade/detail/OrderedDoubles.h>
-#include <ZELExpCascade/detail/RootEstimate.h>
-#include <ZELExpCascade/detail/CertifiedRounding.h>
-#include <ZELExpCascade/detail/SortKeys.h>
 
 #endif

@@ -104,6 +104,7 @@
 #endif
 
 #include <ZELExpCascade.h>
+#include <ZELExpCascade/detail/SemiStatic.h>
 
 namespace ZELExpCascade {
 namespace semistatic {

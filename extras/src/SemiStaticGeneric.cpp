@@ -1,5 +1,8 @@
 // The first stage in generic code, the choice of instruction set, and the
-// batch comparisons.
+// predicates that start with it: Compare and Sign one question a call, and the
+// batch comparisons. Each exported predicate runs in the default
+// floating-point environment, whatever the caller's (ZELExpFloatEnvironment.h):
+// one probe per call, and for a batch one per batch.
 //
 // Generic code is the target's baseline: on x86-64 that is SSE2, two pairs a
 // step. Where the library was built with the AVX2 source
@@ -11,6 +14,10 @@
 
 #include <stdexcept>
 #include <string>
+
+#include <ZELExpCascade/detail/Fallback.h>
+#include <ZELExpCascade/detail/SemiStatic.h>
+#include <ZELExpFloatEnvironment.h>
 
 #include "SemiStaticEntry.h"
 #include "SemiStaticFilter.h"
@@ -63,6 +70,16 @@ void FirstStage(const Quadratic* q, const double* s, std::size_t n, std::int8_t*
 #endif
 }
 
+// The pair's first stage with its tie settling, in the code that set selects.
+int FirstStageSettlingR(const Quadratic& left, const Quadratic& right, InstructionSet set) {
+#if defined(ZELEXP_CASCADE_HAVE_AVX2)
+    if (UseAvx2Fma(set)) return avx2::ComparePairSettlingR(left, right);
+#else
+    (void)set;
+#endif
+    return semistatic::ComparePairSettlingR(left, right);
+}
+
 }  // namespace
 
 InstructionSet SelectedInstructionSet() {
@@ -72,26 +89,59 @@ InstructionSet SelectedInstructionSet() {
 namespace detail {
 
 int SemiStaticCompare(const Quadratic& left, const Quadratic& right, InstructionSet set) {
+    return ZELExpInDefaultFloatEnvironment([&]() -> int {
 #if defined(ZELEXP_CASCADE_HAVE_AVX2)
-    if (UseAvx2Fma(set)) return avx2::ComparePair(left, right);
+        if (UseAvx2Fma(set)) return avx2::ComparePair(left, right);
 #else
-    (void)set;
+        (void)set;
 #endif
-    return semistatic::ComparePair(left, right);
+        return semistatic::ComparePair(left, right);
+    });
 }
 
 int SemiStaticCompareSettlingR(const Quadratic& left, const Quadratic& right, InstructionSet set) {
-#if defined(ZELEXP_CASCADE_HAVE_AVX2)
-    if (UseAvx2Fma(set)) return avx2::ComparePairSettlingR(left, right);
-#else
-    (void)set;
-#endif
-    return semistatic::ComparePairSettlingR(left, right);
+    return ZELExpInDefaultFloatEnvironment([&] { return FirstStageSettlingR(left, right, set); });
 }
 
-int SemiStaticCompareScalar(const Quadratic& q, double s) { return semistatic::CompareScalar(q, s); }
+int SemiStaticCompareScalar(const Quadratic& q, double s) {
+    return ZELExpInDefaultFloatEnvironment([&] { return semistatic::CompareScalar(q, s); });
+}
+
+// The first stage (it also settles the exact ties of integer records, with
+// their R in 128-bit integers), then the fixed-width stage on what it leaves
+// open, then the chain.
+Decision ComparePairInDefault(const Quadratic& left, const Quadratic& right, InstructionSet set) {
+    const int first = FirstStageSettlingR(left, right, set);
+    if (first != ZELExpSignUnknown) return FirstStageDecision(first);
+    return CompareAfterFirstStage(left, right);
+}
+
+Decision CompareScalarInDefault(const Quadratic& q, double s) {
+    const int first = semistatic::CompareScalar(q, s);
+    if (first != ZELExpSignUnknown) return Decision{static_cast<ZELExpSign_t>(first), Kind::SemiStatic};
+    return CompareScalarAfterFirstStage(q, s);
+}
+
+// The module's SignOf is its comparison with zero: so is the first stage's.
+Decision SignInDefault(const Quadratic& q) {
+    const int first = semistatic::CompareScalar(q, 0.0);
+    if (first != ZELExpSignUnknown) return Decision{static_cast<ZELExpSign_t>(first), Kind::SemiStatic};
+    return SignAfterFirstStage(q);
+}
 
 }  // namespace detail
+
+Decision Compare(const Quadratic& left, const Quadratic& right, InstructionSet set) {
+    return ZELExpInDefaultFloatEnvironment([&] { return detail::ComparePairInDefault(left, right, set); });
+}
+
+Decision Compare(const Quadratic& q, double s) {
+    return ZELExpInDefaultFloatEnvironment([&] { return detail::CompareScalarInDefault(q, s); });
+}
+
+Decision Sign(const Quadratic& q) {
+    return ZELExpInDefaultFloatEnvironment([&] { return detail::SignInDefault(q); });
+}
 
 // A null array with n > 0 is refused before anything is read or written.
 void RequireArrays(bool present, const char* what) {
@@ -101,18 +151,24 @@ void RequireArrays(bool present, const char* what) {
 void CompareBatch(const Quadratic* left, const Quadratic* right, std::size_t n, std::int8_t* signs,
                   InstructionSet set) {
     if (n != 0) RequireArrays(left && right && signs, "left, right and signs must not be null when n > 0");
-    FirstStage(left, right, n, signs, set);
-    for (std::size_t i = 0; i < n; ++i) {
-        if (signs[i] == ZELExpSignUnknown) signs[i] = static_cast<std::int8_t>(detail::CompareAfterFirstStage(left[i], right[i]).sign);
-    }
+    ZELExpInDefaultFloatEnvironment([&] {
+        FirstStage(left, right, n, signs, set);
+        for (std::size_t i = 0; i < n; ++i) {
+            if (signs[i] == ZELExpSignUnknown)
+                signs[i] = static_cast<std::int8_t>(detail::CompareAfterFirstStage(left[i], right[i]).sign);
+        }
+    });
 }
 
 void CompareBatch(const Quadratic* q, const double* s, std::size_t n, std::int8_t* signs, InstructionSet set) {
     if (n != 0) RequireArrays(q && s && signs, "q, s and signs must not be null when n > 0");
-    FirstStage(q, s, n, signs, set);
-    for (std::size_t i = 0; i < n; ++i) {
-        if (signs[i] == ZELExpSignUnknown) signs[i] = static_cast<std::int8_t>(detail::Fallback(detail::ScalarQuestion{q[i], s[i]}).sign);
-    }
+    ZELExpInDefaultFloatEnvironment([&] {
+        FirstStage(q, s, n, signs, set);
+        for (std::size_t i = 0; i < n; ++i) {
+            if (signs[i] == ZELExpSignUnknown)
+                signs[i] = static_cast<std::int8_t>(detail::CompareScalarAfterFirstStage(q[i], s[i]).sign);
+        }
+    });
 }
 
 }  // namespace ZELExpCascade

@@ -3,14 +3,11 @@
 // by a doubling search from the starting estimate and a bisection on the
 // ordered doubles.
 //
-// Part of ZELExpCascade.h, which includes it after the contract.
-
-// Outside the guard: included on its own, this header brings the contract,
-// which includes every detail header in order after its types.
-#include <ZELExpCascade.h>
-
 #ifndef ZELEXP_CASCADE_DETAIL_CERTIFIED_ROUNDING_H
 #define ZELEXP_CASCADE_DETAIL_CERTIFIED_ROUNDING_H
+
+#include <ZELExpCascade.h>
+#include <ZELExpQuadraticNumber.h>
 
 #include <cmath>
 #include <cstdint>
@@ -128,17 +125,15 @@ inline double NearestDoubleFrom(const Quadratic& q, double estimate, int* probes
     return result;
 }
 
-}  // namespace detail
-
-inline double ToNearestDouble(const Quadratic& q, int* probes) {
-    if (!detail::IsFinite(q)) {
+inline double ToNearestDoubleInDefault(const Quadratic& q, int* probes) {
+    if (!IsFinite(q)) {
         if (probes) *probes = 0;
         return std::numeric_limits<double>::quiet_NaN();
     }
-    return detail::NearestDoubleFrom(q, detail::Estimate(q), probes);
+    return NearestDoubleFrom(q, Estimate(q), probes);
 }
 
-inline double ToNearestDouble(const Quadratic& q) { return ToNearestDouble(q, nullptr); }
+}  // namespace detail
 
 }  // namespace ZELExpCascade
 

@@ -22,12 +22,13 @@
 // before. The cascade tests ask every predicate on non-finite input and on the
 // property sets, so a stage that breaks either rule fails them.
 
-// Outside the guard: included on its own, this header brings the contract,
-// which includes every detail header in order after its types.
-#include <ZELExpCascade.h>
-
 #ifndef ZELEXP_CASCADE_DETAIL_FALLBACK_H
 #define ZELEXP_CASCADE_DETAIL_FALLBACK_H
+
+#include <ZELExpCascade.h>
+#include <ZELExpCascade/detail/FixedWidthExact.h>
+#include <ZELExpCascade/detail/SemiStatic.h>
+#include <ZELExpQuadraticNumber.h>
 
 #if defined(__GNUC__) || defined(__clang__)
 #  define ZELEXP_CASCADE_UNLIKELY(condition) __builtin_expect(!!(condition), 0)
@@ -143,54 +144,34 @@ inline Decision CompareAfterFirstStage(const Quadratic& left, const Quadratic& r
     return Fallback(PairQuestion{left, right});
 }
 
+// What a number against a double, and the sign of a number, meet after the
+// first stage: the fixed-width stage, then the chain.
+inline Decision CompareScalarAfterFirstStage(const Quadratic& q, double s) {
+    const ZELExpSign_t f = FixedWidthCompare(q, s);
+    if (f != ZELExpSignUnknown) return Decision{f, Kind::FixedWidth};
+    return Fallback(ScalarQuestion{q, s});
+}
+
+inline Decision SignAfterFirstStage(const Quadratic& q) {
+    const ZELExpSign_t f = FixedWidthSign(q);
+    if (f != ZELExpSignUnknown) return Decision{f, Kind::FixedWidth};
+    return Fallback(SignQuestion{q});
+}
+
+// The pair's first-stage answer as a Decision: a sign it certified (kind
+// Kind::SemiStatic), or one that it settled in integers, which comes back as
+// sign + kSettledInIntegers (kind Kind::FixedWidth). Selected, not branched
+// on: on tie-heavy data the two kinds alternate at random. For an answer
+// other than ZELExpSignUnknown.
+inline Decision FirstStageDecision(int first) {
+    const bool settled = first > ZELExpSignPositive;
+    return Decision{static_cast<ZELExpSign_t>(settled ? first - kSettledInIntegers : first),
+                    settled ? Kind::FixedWidth : Kind::SemiStatic};
+}
+
 }  // namespace detail
+}  // namespace ZELExpCascade
 
 #undef ZELEXP_CASCADE_UNLIKELY
-
-inline const char* KindName(Kind kind) {
-    switch (kind) {
-        case Kind::Dynamic: return "dynamic";
-        case Kind::Interval: return "interval";
-        case Kind::Exact: return "exact";
-        case Kind::SemiStatic: return "semi-static";
-        case Kind::FixedWidth: return "fixed-width";
-    }
-    return "?";
-}
-
-// The first stage (SemiStatic.h), then the fixed-width stage on what it leaves
-// open, then the chain.
-// The first stage settles exact ties of integer records too, with their R in
-// 128-bit integers (kind Kind::FixedWidth).
-inline Decision Compare(const Quadratic& left, const Quadratic& right, InstructionSet set) {
-    const int first = detail::SemiStaticCompareSettlingR(left, right, set);
-    if (first != ZELExpSignUnknown) {
-        // Selected, not branched on: on tie-heavy data the two kinds alternate
-        // at random.
-        const bool settled = first > ZELExpSignPositive;
-        return Decision{static_cast<ZELExpSign_t>(settled ? first - detail::kSettledInIntegers : first),
-                        settled ? Kind::FixedWidth : Kind::SemiStatic};
-    }
-    return detail::CompareAfterFirstStage(left, right);
-}
-
-inline Decision Compare(const Quadratic& q, double s) {
-    const int first = detail::SemiStaticCompareScalar(q, s);
-    if (first != ZELExpSignUnknown) return Decision{static_cast<ZELExpSign_t>(first), Kind::SemiStatic};
-    const ZELExpSign_t f = detail::FixedWidthCompare(q, s);
-    if (f != ZELExpSignUnknown) return Decision{f, Kind::FixedWidth};
-    return detail::Fallback(detail::ScalarQuestion{q, s});
-}
-
-// The module's SignOf is its comparison with zero: so is the first stage's.
-inline Decision Sign(const Quadratic& q) {
-    const int first = detail::SemiStaticCompareScalar(q, 0.0);
-    if (first != ZELExpSignUnknown) return Decision{static_cast<ZELExpSign_t>(first), Kind::SemiStatic};
-    const ZELExpSign_t f = detail::FixedWidthSign(q);
-    if (f != ZELExpSignUnknown) return Decision{f, Kind::FixedWidth};
-    return detail::Fallback(detail::SignQuestion{q});
-}
-
-}  // namespace ZELExpCascade
 
 #endif

@@ -6,12 +6,11 @@
 // keys moved by 2^63 into unsigned integers (biased keys), so that every
 // distance and midpoint between two keys is computed without overflow.
 
-// Outside the guard: included on its own, this header brings the contract,
-// which includes every detail header in order after its types.
-#include <ZELExpCascade.h>
-
 #ifndef ZELEXP_CASCADE_DETAIL_ORDERED_DOUBLES_H
 #define ZELEXP_CASCADE_DETAIL_ORDERED_DOUBLES_H
+
+#include <ZELExpCascade.h>
+#include <ZELExpQuadraticNumber.h>
 
 #include <cfloat>
 #include <cstdint>

@@ -3,12 +3,11 @@
 // with it, for coefficients of moderate size, the width of the enclosure that
 // the filter is expected to certify.
 
-// Outside the guard: included on its own, this header brings the contract,
-// which includes every detail header in order after its types.
-#include <ZELExpCascade.h>
-
 #ifndef ZELEXP_CASCADE_DETAIL_ROOT_ESTIMATE_H
 #define ZELEXP_CASCADE_DETAIL_ROOT_ESTIMATE_H
+
+#include <ZELExpCascade.h>
+#include <ZELExpQuadraticNumber.h>
 
 #include <cmath>
 #include <limits>

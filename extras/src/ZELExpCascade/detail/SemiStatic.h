@@ -20,14 +20,19 @@
 // has the same stage on the two signs the module's scalar comparison reads,
 // with the same gate on the coefficients and the double.
 
+#include <ZELExpCascade.h>
 #include <ZELExpCascadeExport.h>
 
 namespace ZELExpCascade {
-
-struct Quadratic;
-enum class InstructionSet;
-
 namespace detail {
+
+// The public predicates' bodies, for a caller already in the default
+// floating-point environment: the first stage, then the rest of the cascade.
+// Hidden in the library, where the sort keys and the rounding call them
+// directly; the exported predicates run them in the default environment.
+Decision ComparePairInDefault(const Quadratic& left, const Quadratic& right, InstructionSet set);
+Decision CompareScalarInDefault(const Quadratic& q, double s);
+Decision SignInDefault(const Quadratic& q);
 
 // The sign of left - right (-1, 0, +1) when the first stage certifies it,
 // otherwise -2. An unavailable instruction set falls back to the generic code.

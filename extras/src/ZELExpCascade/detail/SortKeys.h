@@ -2,12 +2,6 @@
 // fast path of two filtered evaluations of the polynomial, then wider probes
 // and the whole cascade), how two keys compare, and SortKeys.
 //
-// Part of ZELExpCascade.h, which includes it after the contract.
-
-// Outside the guard: included on its own, this header brings the contract,
-// which includes every detail header in order after its types.
-#include <ZELExpCascade.h>
-
 #ifndef ZELEXP_CASCADE_DETAIL_SORT_KEYS_H
 #define ZELEXP_CASCADE_DETAIL_SORT_KEYS_H
 
@@ -18,6 +12,7 @@
 #include <cstring>
 
 #include <ZELExpAssert.h>
+#include <ZELExpCascade.h>
 #include <ZELExpCascade/detail/Fallback.h>
 #include <ZELExpCascade/detail/RootEstimate.h>
 
@@ -111,9 +106,9 @@ inline bool EnclosureHolds(const SortKey& key) {
     if (!(key.lo <= key.hi)) return false;
     if (!IsFinite(q)) return key.lo == -HUGE_VAL && key.hi == HUGE_VAL;
     if (!MeetsPreconditions(q)) return true;
-    if (key.lo == key.hi) return ZELExpCascade::Compare(q, key.lo).sign == ZELExpSignZero;
-    const bool aboveLo = key.lo == -HUGE_VAL || ZELExpCascade::Compare(q, key.lo).sign == ZELExpSignPositive;
-    const bool belowHi = key.hi == HUGE_VAL || ZELExpCascade::Compare(q, key.hi).sign == ZELExpSignNegative;
+    if (key.lo == key.hi) return CompareScalarInDefault(q, key.lo).sign == ZELExpSignZero;
+    const bool aboveLo = key.lo == -HUGE_VAL || CompareScalarInDefault(q, key.lo).sign == ZELExpSignPositive;
+    const bool belowHi = key.hi == HUGE_VAL || CompareScalarInDefault(q, key.hi).sign == ZELExpSignNegative;
     return aboveLo && belowHi;
 }
 
@@ -128,7 +123,7 @@ inline Decision CompareRecordsOfKeys(const Quadratic& l, const Quadratic& r) {
     // two such records could only answer zero as well.
     if (l.a == r.a && l.b == r.b && l.c == r.c && l.lowerRoot == r.lowerRoot && IsFinite(l))
         return Decision{ZELExpSignZero, Kind::Dynamic};
-    return ZELExpCascade::Compare(l, r);
+    return ComparePairInDefault(l, r, InstructionSet::Automatic);
 }
 
 // The sign of P(s) = ((a*s) - 2*b)*s + c, in the filtered kind (its inline
@@ -207,7 +202,7 @@ inline SortKey CertifyKey(const Quadratic& q, Kind* kind) {
         }
     };
     auto askCascade = [&](double s) {
-        const Decision d = ZELExpCascade::Compare(q, s);
+        const Decision d = CompareScalarInDefault(q, s);
         if (CostRank(d.kind) > CostRank(used)) used = d.kind;
         return take(s, d.sign);
     };
@@ -231,7 +226,6 @@ inline SortKey CertifyKey(const Quadratic& q, Kind* kind) {
     return finish();
 }
 
-}  // namespace detail
 
 // The fast path. A finite relative width comes only from the closed form for
 // coefficients of moderate size, which are finite, with r > 0; the estimate
@@ -239,61 +233,59 @@ inline SortKey CertifyKey(const Quadratic& q, Kind* kind) {
 // probe is finite (the filter certifies no sign of an infinite value), and an
 // estimate with a short significand goes to CertifyKey to be tested for
 // equality.
-inline SortKey MakeSortKey(const Quadratic& q, Kind* kind) {
-    const detail::RootEstimate estimate = detail::EstimateRoot(q, detail::kFirstWidthFactor);
+inline SortKey MakeSortKeyInDefault(const Quadratic& q, Kind* kind) {
+    const RootEstimate estimate = EstimateRoot(q, kFirstWidthFactor);
     if (estimate.relativeWidth < HUGE_VAL) {
         const double e = estimate.value;
-        const double w = detail::FirstWidth(e, estimate.relativeWidth);
+        const double w = FirstWidth(e, estimate.relativeWidth);
         const double lo = e - w, hi = e + w;
-        if (detail::FilterCertifies(q, lo, hi) && !detail::HasShortSignificand(e)) {
+        if (FilterCertifies(q, lo, hi) && !HasShortSignificand(e)) {
             if (kind) *kind = Kind::Dynamic;
             const SortKey key{lo, hi, &q};
-            ZELEXP_ASSERT(detail::EnclosureHolds(key));
+            ZELEXP_ASSERT(EnclosureHolds(key));
             return key;
         }
     }
-    return detail::CertifyKey(q, kind);
+    return CertifyKey(q, kind);
 }
-
-inline SortKey MakeSortKey(const Quadratic& q) { return MakeSortKey(q, nullptr); }
 
 // With x.hi <= y.lo the bounds are ordered x.lo <= x.hi <= y.lo <= y.hi, and x
 // < y unless all four are equal: both keys exact at one double. Past that
 // test, y.hi <= x.lo means y < x: all four equal would have met the first.
-inline Decision Compare(const SortKey& x, const SortKey& y) {
+inline Decision CompareKeysInDefault(const SortKey& x, const SortKey& y) {
     ZELEXP_ASSERT(x.lo <= x.hi && y.lo <= y.hi);
     if (x.hi <= y.lo) return Decision{x.lo < y.hi ? ZELExpSignNegative : ZELExpSignZero, Kind::Dynamic};
     if (y.hi <= x.lo) return Decision{ZELExpSignPositive, Kind::Dynamic};
-    return detail::CompareRecordsOfKeys(*x.record, *y.record);
+    return CompareRecordsOfKeys(*x.record, *y.record);
 }
 
-inline bool Less(const SortKey& x, const SortKey& y) {
+inline bool LessInDefault(const SortKey& x, const SortKey& y) {
     ZELEXP_ASSERT(x.lo <= x.hi && y.lo <= y.hi);
     if (x.hi <= y.lo) return x.lo < y.hi;
     if (y.hi <= x.lo) return false;  // y < x
-    return detail::CompareRecordsOfKeys(*x.record, *y.record).sign == ZELExpSignNegative;
+    return CompareRecordsOfKeys(*x.record, *y.record).sign == ZELExpSignNegative;
 }
 
-inline bool EnclosuresDecide(const SortKey& x, const SortKey& y) { return x.hi <= y.lo || y.hi <= x.lo; }
+inline bool EnclosuresDecideInDefault(const SortKey& x, const SortKey& y) { return x.hi <= y.lo || y.hi <= x.lo; }
 
-template <class RandomIt>
-void SortKeys(RandomIt first, RandomIt last) {
+inline void SortKeysInDefault(SortKey* first, SortKey* last) {
+    const auto less = [](const SortKey& x, const SortKey& y) { return LessInDefault(x, y); };
     std::sort(first, last, [](const SortKey& x, const SortKey& y) { return x.lo < y.lo; });
-    RandomIt run = first;
+    SortKey* run = first;
     double runHi = -HUGE_VAL;
-    for (RandomIt it = first; it != last; ++it) {
+    for (SortKey* it = first; it != last; ++it) {
         if (it->lo < runHi) {
             if (it->hi > runHi) runHi = it->hi;
             continue;
         }
-        if (it - run > 1) std::sort(run, it, SortKeyLess());
+        if (it - run > 1) std::sort(run, it, less);
         run = it;
         runHi = it->hi;
     }
-    if (last - run > 1) std::sort(run, last, SortKeyLess());
+    if (last - run > 1) std::sort(run, last, less);
 }
 
-
+}  // namespace detail
 }  // namespace ZELExpCascade
 
 #endif
