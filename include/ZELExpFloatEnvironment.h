@@ -41,6 +41,9 @@
 #if defined(__x86_64__) || defined(_M_X64) || defined(__i386__) || defined(_M_IX86)
 #  include <xmmintrin.h>
 #  define ZELEXP_FLOAT_ENVIRONMENT_MXCSR 1
+#  if defined(__GNUC__) || defined(__clang__)
+#    define ZELEXP_FLOAT_ENVIRONMENT_X87 1
+#  endif
 #elif defined(__aarch64__) && (defined(__GNUC__) || defined(__clang__))
 #  define ZELEXP_FLOAT_ENVIRONMENT_FPCR 1
 #endif
@@ -116,6 +119,13 @@ public:
         // denormals-are-zero (bit 6) cleared; masks and flags kept.
         saved_ = _mm_getcsr();
         _mm_setcsr(saved_ & ~kControlBits);
+#  if defined(ZELEXP_FLOAT_ENVIRONMENT_X87)
+        // The x87 unit's rounding control (bits 10-11) too: fesetround sets
+        // both units, and some C runtimes compute ldexp there (MinGW-w64's).
+        __asm__ volatile("fnstcw %0" : "=m"(savedX87_));
+        const unsigned short nearest = static_cast<unsigned short>(savedX87_ & ~0x0C00u);
+        __asm__ volatile("fldcw %0" : : "m"(nearest) : "memory");
+#  endif
 #elif defined(ZELEXP_FLOAT_ENVIRONMENT_FPCR)
         // Rounding mode (bits 22-23), flush-to-zero (bit 24) and the
         // alternate handling bits FIZ and AH (bits 0-1) cleared.
@@ -133,6 +143,9 @@ public:
         Detail::Barrier();
 #if defined(ZELEXP_FLOAT_ENVIRONMENT_MXCSR)
         _mm_setcsr(saved_ | (_mm_getcsr() & kFlagBits));
+#  if defined(ZELEXP_FLOAT_ENVIRONMENT_X87)
+        __asm__ volatile("fldcw %0" : : "m"(savedX87_) : "memory");
+#  endif
 #elif defined(ZELEXP_FLOAT_ENVIRONMENT_FPCR)
         __asm__ volatile("msr fpcr, %0" : : "r"(saved_) : "memory");
 #else
@@ -148,6 +161,9 @@ private:
     static constexpr unsigned kControlBits = 0x6000u | 0x8000u | 0x0040u;
     static constexpr unsigned kFlagBits = 0x003Fu;
     unsigned saved_;
+#  if defined(ZELEXP_FLOAT_ENVIRONMENT_X87)
+    unsigned short savedX87_;
+#  endif
 #elif defined(ZELEXP_FLOAT_ENVIRONMENT_FPCR)
     static constexpr unsigned long long kControlBits = (3ull << 22) | (1ull << 24) | 3ull;
     unsigned long long saved_;

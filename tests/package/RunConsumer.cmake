@@ -9,6 +9,9 @@
 # STEP examples    examples/ built against the package as a caller's project, each run
 # STEP pkgconfig   callers of the module and of the cascade compiled and linked with
 #                  pkg-config's flags alone, and run
+# STEP fastmath    a caller built with -O2 -ffast-math, and one with
+#                  -O2 -ffp-contract=fast -march=native, gets the cascade's answers
+#                  right on ties, near ties and subnormal data
 # STEP headers     every installed header compiles on its own, warnings as errors
 # STEP version     the installed zelexp --version and pkg-config agree with ZELExpVersion.h
 # STEP subproject  the source tree added with add_subdirectory builds its libraries only
@@ -127,6 +130,15 @@ if(STEP STREQUAL "install")
 elseif(STEP STREQUAL "find")
   set(extra_options -DEXPECTED_GMP_INCLUDE_DIR=${gmp_prefix}/include)
   build_against_package("${SOURCE_DIR}/tests/package/consumer" "${WORK_DIR}/consumer" consumer)
+elseif(STEP STREQUAL "fastmath")
+  set(flag_sets "-O2 -ffast-math" "-O2 -ffp-contract=fast -march=native")
+  set(i 0)
+  foreach(flags IN LISTS flag_sets)
+    set(extra_options "-DCMAKE_CXX_FLAGS=${flags}")
+    # The program exits non-zero on a wrong answer, which fails the step.
+    build_against_package("${SOURCE_DIR}/tests/package/fast_math" "${WORK_DIR}/fast_math_${i}" fast_math_caller)
+    math(EXPR i "${i} + 1")
+  endforeach()
 elseif(STEP STREQUAL "examples")
   build_against_package("${SOURCE_DIR}/examples" "${WORK_DIR}/examples" kinds_by_hand cascade_sort nearest_double)
 elseif(STEP STREQUAL "pkgconfig")
