@@ -742,10 +742,11 @@ def nearest(x, check=False):
     Notes
     -----
     Each value is certified by comparisons of the number with doubles, so
-    nearest costs far more than compare: about 340 ns per element, some 30
-    times compare's 11 ns, on 10**5 random records (one core of a shared
-    AMD EPYC virtual machine). To order or compare numbers, use compare and
-    argsort rather than their nearest doubles.
+    nearest costs far more than compare: about 310 ns per element against
+    compare's 8 ns (some 40 times) on 10**5 random records, in a Release
+    build on one core of a shared AMD EPYC virtual machine. To order or
+    compare numbers, use compare and argsort rather than their nearest
+    doubles.
     """
     x = _as_set(x, "nearest: x")
     if check:
