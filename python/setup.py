@@ -46,7 +46,7 @@ class CMakeBuild(build_ext):
             "-DCMAKE_BUILD_TYPE=Release",
             "-DZELEXP_BUILD_TESTS=OFF", "-DZELEXP_BUILD_BENCH=OFF", "-DZELEXP_BUILD_TOOLS=OFF",
             "-DZELEXP_BUILD_PYTHON=ON",
-            f"-DPython3_EXECUTABLE={sys.executable}",
+            f"-DPython_EXECUTABLE={sys.executable}",
             # The libraries and the extension find each other beside themselves.
             "-DCMAKE_BUILD_WITH_INSTALL_RPATH=ON",
         ]

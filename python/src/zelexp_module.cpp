@@ -19,6 +19,7 @@
 
 #include <ZELExpCascade.h>
 #include <ZELExpQuadraticNumber.h>  // the filtered and exact kinds, for the discriminant test
+#include <ZELExpVersion.h>
 
 #include "StridedWalk.h"
 
@@ -123,6 +124,21 @@ std::size_t CountOf(const std::vector<std::ptrdiff_t>& shape) {
     return n;
 }
 
+// The array the results go to: the caller's out (a C-contiguous, writable
+// array of the result's dtype and shape, as the Python layer hands it over)
+// or a new one.
+template <class T>
+py::array_t<T> Destination(const std::vector<std::ptrdiff_t>& shape, const py::object& out) {
+    if (out.is_none()) return py::array_t<T>(shape);
+    if (!py::isinstance<py::array>(out)) throw py::type_error("internal: out must be a numpy array");
+    py::array array = py::reinterpret_borrow<py::array>(out);
+    if (!array.dtype().is(py::dtype::of<T>())) throw py::type_error("internal: out has another dtype");
+    if (ShapeOf(array) != shape) throw py::value_error("internal: out has another shape");
+    if (!(array.flags() & py::array::c_style) || !array.writeable())
+        throw py::value_error("internal: out must be C-contiguous and writable");
+    return py::reinterpret_borrow<py::array_t<T>>(out);
+}
+
 // Records are packed this many at a time: the buffers stay in the L1 cache.
 constexpr std::size_t kChunk = 256;
 
@@ -148,11 +164,11 @@ void InChunks(const StridedLayout<K>& layout, Gather gather, Flush flush) {
 
 py::array_t<std::int8_t> CompareRecords(const py::array& a1, const py::array& b1, const py::array& c1,
                                         const py::array& l1, const py::array& a2, const py::array& b2,
-                                        const py::array& c2, const py::array& l2) {
+                                        const py::array& c2, const py::array& l2, const py::object& out_array) {
     const std::vector<std::ptrdiff_t> shape = ShapeOf(a1);
     const RecordOperands x = TakeRecords(a1, b1, c1, l1, shape);
     const RecordOperands y = TakeRecords(a2, b2, c2, l2, shape);
-    py::array_t<std::int8_t> result(shape);
+    py::array_t<std::int8_t> result = Destination<std::int8_t>(shape, out_array);
     std::int8_t* out = result.mutable_data();
     const StridedLayout<8> layout =
         LayoutOf<8>(shape, {&x.a, &x.b, &x.c, &x.lower, &y.a, &y.b, &y.c, &y.lower});
@@ -171,11 +187,12 @@ py::array_t<std::int8_t> CompareRecords(const py::array& a1, const py::array& b1
 }
 
 py::array_t<std::int8_t> CompareRecordsWithScalars(const py::array& a, const py::array& b, const py::array& c,
-                                                   const py::array& lower, const py::array& s) {
+                                                   const py::array& lower, const py::array& s,
+                                                   const py::object& out_array) {
     const std::vector<std::ptrdiff_t> shape = ShapeOf(a);
     const RecordOperands x = TakeRecords(a, b, c, lower, shape);
     const Operand scalars = Take(s, shape, false, "y");
-    py::array_t<std::int8_t> result(shape);
+    py::array_t<std::int8_t> result = Destination<std::int8_t>(shape, out_array);
     std::int8_t* out = result.mutable_data();
     const StridedLayout<5> layout = LayoutOf<5>(shape, {&x.a, &x.b, &x.c, &x.lower, &scalars});
     {
@@ -196,10 +213,10 @@ py::array_t<std::int8_t> CompareRecordsWithScalars(const py::array& a, const py:
 // result[i] = decide(record i), for one record at a time.
 template <class T, class Decide>
 py::array_t<T> MapRecords(const py::array& a, const py::array& b, const py::array& c, const py::array& lower,
-                          Decide decide) {
+                          const py::object& out_array, Decide decide) {
     const std::vector<std::ptrdiff_t> shape = ShapeOf(a);
     const RecordOperands x = TakeRecords(a, b, c, lower, shape);
-    py::array_t<T> result(shape);
+    py::array_t<T> result = Destination<T>(shape, out_array);
     T* out = result.mutable_data();
     const StridedLayout<4> layout = LayoutOf<4>(shape, {&x.a, &x.b, &x.c, &x.lower});
     {
@@ -211,15 +228,15 @@ py::array_t<T> MapRecords(const py::array& a, const py::array& b, const py::arra
 }
 
 py::array_t<std::int8_t> SignOfRecords(const py::array& a, const py::array& b, const py::array& c,
-                                       const py::array& lower) {
-    return MapRecords<std::int8_t>(a, b, c, lower, [](const Quadratic& q) {
+                                       const py::array& lower, const py::object& out_array) {
+    return MapRecords<std::int8_t>(a, b, c, lower, out_array, [](const Quadratic& q) {
         return static_cast<std::int8_t>(ZELExpCascade::Sign(q).sign);
     });
 }
 
 py::array_t<double> NearestOfRecords(const py::array& a, const py::array& b, const py::array& c,
                                      const py::array& lower) {
-    return MapRecords<double>(a, b, c, lower, [](const Quadratic& q) { return ZELExpCascade::ToNearestDouble(q); });
+    return MapRecords<double>(a, b, c, lower, py::none(), [](const Quadratic& q) { return ZELExpCascade::ToNearestDouble(q); });
 }
 
 // The first record (flat index in C order) outside the preconditions and its
@@ -247,16 +264,20 @@ py::tuple FirstFault(const py::array& a, const py::array& b, const py::array& c)
     return py::make_tuple(first, static_cast<int>(fault));
 }
 
-// The permutation (flat indices in C order) that puts the records in
-// ascending order, equal numbers adjacent; records outside the preconditions
-// (not finite, a <= 0 or b^2 - a*c <= 0) follow, in their original order,
-// since no order of them is meaningful and a sort must not see them.
+// The permutations that put the records in ascending order, equal numbers
+// adjacent: of all records (flat indices in C order, a 1-d result) when flat,
+// otherwise of each row along the last axis (indices into the row, the
+// records' shape). Records outside the preconditions (not finite, a <= 0 or
+// b^2 - a*c <= 0) follow in their row, in their original order, since no
+// order of them is meaningful and a sort must not see them.
 py::array_t<std::int64_t> ArgsortRecords(const py::array& a, const py::array& b, const py::array& c,
-                                         const py::array& lower) {
+                                         const py::array& lower, bool flat) {
     const std::vector<std::ptrdiff_t> shape = ShapeOf(a);
     const RecordOperands x = TakeRecords(a, b, c, lower, shape);
     const std::size_t n = CountOf(shape);
-    py::array_t<std::int64_t> result(static_cast<py::ssize_t>(n));
+    const std::size_t row = flat || shape.empty() ? n : static_cast<std::size_t>(shape.back());
+    py::array_t<std::int64_t> result =
+        flat || shape.empty() ? py::array_t<std::int64_t>(static_cast<py::ssize_t>(n)) : py::array_t<std::int64_t>(shape);
     std::int64_t* out = result.mutable_data();
     const StridedLayout<4> layout = LayoutOf<4>(shape, {&x.a, &x.b, &x.c, &x.lower});
     {
@@ -265,18 +286,22 @@ py::array_t<std::int64_t> ArgsortRecords(const py::array& a, const py::array& b,
         records.reserve(n);
         WalkStrided(layout, [&](const std::array<std::ptrdiff_t, 4>& o) { records.push_back(RecordAt(x, o, 0)); });
         std::vector<ZELExpCascade::SortKey> keys;
-        keys.reserve(n);
         std::vector<std::int64_t> outside;
-        for (std::size_t i = 0; i < n; ++i) {
-            const Quadratic& q = records[i];
-            if (FaultOf(q.a, q.b, q.c) == Fault::None) keys.push_back(ZELExpCascade::MakeSortKey(q));
-            else outside.push_back(static_cast<std::int64_t>(i));
+        keys.reserve(row);
+        for (std::size_t first = 0; row && first < n; first += row) {
+            keys.clear();
+            outside.clear();
+            const Quadratic* base = records.data() + first;
+            for (std::size_t i = 0; i < row; ++i) {
+                const Quadratic& q = base[i];
+                if (FaultOf(q.a, q.b, q.c) == Fault::None) keys.push_back(ZELExpCascade::MakeSortKey(q));
+                else outside.push_back(static_cast<std::int64_t>(i));
+            }
+            ZELExpCascade::SortKeys(keys.begin(), keys.end());
+            std::int64_t* target = out + first;
+            for (const ZELExpCascade::SortKey& key : keys) *target++ = static_cast<std::int64_t>(key.record - base);
+            for (std::int64_t i : outside) *target++ = i;
         }
-        ZELExpCascade::SortKeys(keys.begin(), keys.end());
-        const Quadratic* base = records.data();
-        std::size_t k = 0;
-        for (const ZELExpCascade::SortKey& key : keys) out[k++] = static_cast<std::int64_t>(key.record - base);
-        for (std::int64_t i : outside) out[k++] = i;
     }
     return result;
 }
@@ -292,48 +317,107 @@ PYBIND11_MODULE(_core, m) {
     using namespace zelexp_python;
     m.doc() =
         "Certified predicates on quadratic numbers held in numpy arrays (the compiled core of zelexp; "
-        "use the functions of the zelexp package, which convert and broadcast their input).";
+        "use the functions of the zelexp package, which convert and broadcast their input).\n\n"
+        "The array functions take float64 coefficient arrays and bool flag arrays of one shape, any "
+        "strides; the one-record functions take Python floats and a bool.";
+    m.attr("__version__") = ZELEXP_VERSION_STRING;
 
-    m.def("compare_records", &CompareRecords,
-          "compare_records(a1, b1, c1, lower1, a2, b2, c2, lower2) -> int8 array\n\n"
-          "The signs of x - y for two sets of records given as float64 and bool arrays of one shape.");
-    m.def("compare_records_with_scalars", &CompareRecordsWithScalars,
-          "compare_records_with_scalars(a, b, c, lower, s) -> int8 array\n\n"
-          "The signs of x - s for records and float64 scalars in arrays of one shape.");
-    m.def("sign_of_records", &SignOfRecords, "sign_of_records(a, b, c, lower) -> int8 array\n\nThe signs of the records.");
-    m.def("nearest_of_records", &NearestOfRecords,
-          "nearest_of_records(a, b, c, lower) -> float64 array\n\nThe correctly rounded doubles of the records.");
-    m.def("first_fault", &FirstFault,
-          "first_fault(a, b, c) -> (index, fault)\n\n"
-          "The flat index (C order) of the first record that is not finite (fault 1), has a <= 0 (2) or "
-          "b*b - a*c <= 0 (3), decided exactly; (-1, 0) when every record is valid.");
-    m.def("argsort_records", &ArgsortRecords,
-          "argsort_records(a, b, c, lower) -> int64 array\n\n"
-          "The flat indices of the records in ascending order; invalid records last, in their order.");
+    m.def("compare_records", &CompareRecords, py::arg("a1"), py::arg("b1"), py::arg("c1"), py::arg("lower1"),
+          py::arg("a2"), py::arg("b2"), py::arg("c2"), py::arg("lower2"), py::arg("out") = py::none(),
+          "The signs of x - y for two sets of records.\n\n"
+          "Parameters\n----------\n"
+          "a1, b1, c1 : numpy.ndarray of float64\n    The coefficients of x, all of one shape.\n"
+          "lower1 : numpy.ndarray of bool\n    The flags of x (True: the lower root).\n"
+          "a2, b2, c2, lower2 : numpy.ndarray\n    The same for y, in the same shape.\n"
+          "out : numpy.ndarray of int8, optional\n    A C-contiguous writable array of that shape for the result.\n\n"
+          "Returns\n-------\nnumpy.ndarray of int8\n    -1, 0, +1, or -2 where a value is not finite.");
+    m.def("compare_records_with_scalars", &CompareRecordsWithScalars, py::arg("a"), py::arg("b"), py::arg("c"),
+          py::arg("lower"), py::arg("s"), py::arg("out") = py::none(),
+          "The signs of x - s for records and scalars.\n\n"
+          "Parameters\n----------\n"
+          "a, b, c : numpy.ndarray of float64\n    The coefficients, all of one shape.\n"
+          "lower : numpy.ndarray of bool\n    The flags (True: the lower root).\n"
+          "s : numpy.ndarray of float64\n    The scalars, in the same shape.\n"
+          "out : numpy.ndarray of int8, optional\n    A C-contiguous writable array of that shape for the result.\n\n"
+          "Returns\n-------\nnumpy.ndarray of int8\n    -1, 0, +1, or -2 where a value is not finite.");
+    m.def("sign_of_records", &SignOfRecords, py::arg("a"), py::arg("b"), py::arg("c"), py::arg("lower"),
+          py::arg("out") = py::none(),
+          "The signs of the records.\n\n"
+          "Parameters\n----------\n"
+          "a, b, c : numpy.ndarray of float64\n    The coefficients, all of one shape.\n"
+          "lower : numpy.ndarray of bool\n    The flags (True: the lower root).\n"
+          "out : numpy.ndarray of int8, optional\n    A C-contiguous writable array of that shape for the result.\n\n"
+          "Returns\n-------\nnumpy.ndarray of int8\n    -1, 0, +1, or -2 where a coefficient is not finite.");
+    m.def("nearest_of_records", &NearestOfRecords, py::arg("a"), py::arg("b"), py::arg("c"), py::arg("lower"),
+          "The correctly rounded doubles of the records.\n\n"
+          "Parameters\n----------\n"
+          "a, b, c : numpy.ndarray of float64\n    The coefficients, all of one shape.\n"
+          "lower : numpy.ndarray of bool\n    The flags (True: the lower root).\n\n"
+          "Returns\n-------\nnumpy.ndarray of float64\n    The nearest doubles (ties to even); NaN where a coefficient "
+          "is not finite.");
+    m.def("first_fault", &FirstFault, py::arg("a"), py::arg("b"), py::arg("c"),
+          "The first record (C order) outside the comparisons' preconditions, decided exactly.\n\n"
+          "Parameters\n----------\n"
+          "a, b, c : numpy.ndarray of float64\n    The coefficients, all of one shape.\n\n"
+          "Returns\n-------\ntuple of (int, int)\n    The record's flat index and its fault: 1 not finite, 2 a <= 0, "
+          "3 b*b - a*c <= 0; (-1, 0) when every record is valid.");
+    m.def("argsort_records", &ArgsortRecords, py::arg("a"), py::arg("b"), py::arg("c"), py::arg("lower"),
+          py::arg("flat"),
+          "The permutations that sort the records.\n\n"
+          "Parameters\n----------\n"
+          "a, b, c : numpy.ndarray of float64\n    The coefficients, all of one shape.\n"
+          "lower : numpy.ndarray of bool\n    The flags (True: the lower root).\n"
+          "flat : bool\n    True: one permutation of all records in C order; False: one along the last axis "
+          "for each row.\n\n"
+          "Returns\n-------\nnumpy.ndarray of int64\n    Flat indices (a 1-d array) when flat, otherwise indices into "
+          "each row (the records' shape); invalid records last in their row, in their order.");
 
     m.def(
         "compare_one",
         [](double a1, double b1, double c1, bool l1, double a2, double b2, double c2, bool l2) {
             return static_cast<int>(ZELExpCascade::Compare(One(a1, b1, c1, l1), One(a2, b2, c2, l2)).sign);
         },
-        "compare_one(a1, b1, c1, lower1, a2, b2, c2, lower2) -> int\n\nThe sign of x - y for two records.");
+        py::arg("a1"), py::arg("b1"), py::arg("c1"), py::arg("lower1"), py::arg("a2"), py::arg("b2"), py::arg("c2"),
+        py::arg("lower2"),
+        "The sign of x - y for two records.\n\n"
+        "Parameters\n----------\n"
+        "a1, b1, c1 : float\n    The coefficients of x.\nlower1 : bool\n    The flag of x (True: the lower root).\n"
+        "a2, b2, c2, lower2\n    The same for y.\n\n"
+        "Returns\n-------\nint\n    -1, 0, +1, or -2 when a value is not finite.");
     m.def(
         "compare_one_with_scalar",
         [](double a, double b, double c, bool lower, double s) {
             return static_cast<int>(ZELExpCascade::Compare(One(a, b, c, lower), s).sign);
         },
-        "compare_one_with_scalar(a, b, c, lower, s) -> int\n\nThe sign of x - s.");
+        py::arg("a"), py::arg("b"), py::arg("c"), py::arg("lower"), py::arg("s"),
+        "The sign of x - s.\n\n"
+        "Parameters\n----------\n"
+        "a, b, c : float\n    The coefficients.\nlower : bool\n    The flag (True: the lower root).\n"
+        "s : float\n    The scalar.\n\n"
+        "Returns\n-------\nint\n    -1, 0, +1, or -2 when a value is not finite.");
     m.def(
         "sign_one",
         [](double a, double b, double c, bool lower) {
             return static_cast<int>(ZELExpCascade::Sign(One(a, b, c, lower)).sign);
         },
-        "sign_one(a, b, c, lower) -> int\n\nThe sign of the record.");
+        py::arg("a"), py::arg("b"), py::arg("c"), py::arg("lower"),
+        "The sign of the record.\n\n"
+        "Parameters\n----------\n"
+        "a, b, c : float\n    The coefficients.\nlower : bool\n    The flag (True: the lower root).\n\n"
+        "Returns\n-------\nint\n    -1, 0, +1, or -2 when a coefficient is not finite.");
     m.def(
         "nearest_one",
         [](double a, double b, double c, bool lower) { return ZELExpCascade::ToNearestDouble(One(a, b, c, lower)); },
-        "nearest_one(a, b, c, lower) -> float\n\nThe correctly rounded double of the record.");
+        py::arg("a"), py::arg("b"), py::arg("c"), py::arg("lower"),
+        "The correctly rounded double of the record.\n\n"
+        "Parameters\n----------\n"
+        "a, b, c : float\n    The coefficients.\nlower : bool\n    The flag (True: the lower root).\n\n"
+        "Returns\n-------\nfloat\n    The nearest double (ties to even); NaN when a coefficient is not finite.");
     m.def(
         "fault_one", [](double a, double b, double c) { return static_cast<int>(FaultOf(a, b, c)); },
-        "fault_one(a, b, c) -> int\n\n0 for a valid record, else the fault code of first_fault.");
+        py::arg("a"), py::arg("b"), py::arg("c"),
+        "Whether a record meets the comparisons' preconditions, decided exactly.\n\n"
+        "Parameters\n----------\n"
+        "a, b, c : float\n    The coefficients.\n\n"
+        "Returns\n-------\nint\n    0 for a valid record, else the fault code of first_fault.");
 }

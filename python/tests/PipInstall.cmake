@@ -2,6 +2,7 @@
 # sees the system's packages, and imports it from outside the source tree:
 #   python -m venv --system-site-packages VENV
 #   VENV/bin/pip install --no-build-isolation <copy of python/>
+# and checks the installed version and type declarations.
 # The copy keeps the build out of the source tree; ZELEXP_SOURCE_DIR points
 # setup.py at the project. PIP_NO_INDEX makes sure nothing is downloaded;
 # two build jobs, beside the other tests.
@@ -28,3 +29,8 @@ run("pip install --no-build-isolation"
 run("import zelexp from the installed package"
   ${CMAKE_COMMAND} -E env --unset=PYTHONPATH ${WORK_DIR}/venv/bin/python -c
   "import zelexp, os; assert os.path.dirname(zelexp.__file__).startswith(os.path.realpath('${WORK_DIR}/venv')), zelexp.__file__; q = zelexp.Quadratics([1.0, 1.0], 2.0, 3.0, [True, False]); assert zelexp.compare(q, 2.0).tolist() == [-1, 1]")
+# The version pip recorded (setup.py's, from CMakeLists.txt) is the one the
+# extension was built with; the type declarations are installed (PEP 561).
+run("the installed version, stub and py.typed"
+  ${CMAKE_COMMAND} -E env --unset=PYTHONPATH ${WORK_DIR}/venv/bin/python -c
+  "import importlib.metadata as m, os, zelexp; assert zelexp.__version__ == m.version('zelexp'), (zelexp.__version__, m.version('zelexp')); d = os.path.dirname(zelexp.__file__); assert all(os.path.isfile(os.path.join(d, f)) for f in ('__init__.pyi', 'py.typed')), os.listdir(d)")

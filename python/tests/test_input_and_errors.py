@@ -70,7 +70,10 @@ def test_two_dimensional_layouts():
             assert expected[i, j] == x[i, j].compare(float(s[j]))
     np.testing.assert_array_equal(zelexp.sign(fortran), zelexp.sign(x))
     np.testing.assert_array_equal(zelexp.nearest(fortran), zelexp.nearest(x))
-    np.testing.assert_array_equal(np.sort(zelexp.argsort(fortran)), np.arange(48))
+    np.testing.assert_array_equal(np.sort(zelexp.argsort(fortran, axis=None)), np.arange(48))
+    rows = zelexp.argsort(fortran)
+    assert rows.shape == (6, 8)
+    np.testing.assert_array_equal(np.sort(rows, axis=1), np.tile(np.arange(8), (6, 1)))
 
 
 def test_broadcasting_follows_numpy():

@@ -28,3 +28,4 @@ def test_readme_example():
     assert naive[2] > naive[3]
     assert p[2] == p[3] and float(p[2]) == np.sqrt(2.0)
     assert zelexp.compare(p[2:3], p[3:4]).tolist() == [0]
+    assert (p[2:3] == p[3:4]).tolist() == [True] and "p[2:3] == p[3:4]" in _example()

@@ -5,13 +5,15 @@ D = b*b - a*c it is (b - sqrt(D))/a for the lower root and (b + sqrt(D))/a for
 the upper one. The coefficients are doubles, taken exactly as they are.
 
 Every answer is certain: the comparisons never divide or take a square root
-in floating point; each is decided by a filtered evaluation, then interval
-arithmetic, then exact arithmetic where the cheaper ones cannot tell.
+in floating point; each goes through the cascade's stages, semi-static,
+fixed-width, dynamic (filtered) and exact, until one of them is certain.
 
     >>> import numpy as np, zelexp
     >>> x = zelexp.Quadratics([1.0, 1.0], [2.0, 2.0], [3.0, 3.0], [True, False])
     >>> zelexp.compare(x, 2.0)            # the roots 1 and 3 against 2
     array([-1,  1], dtype=int8)
+    >>> x < 2.0
+    array([ True, False])
 
 Preconditions. The comparisons assume a > 0 and D > 0 (two distinct roots).
 Records that break them give whatever the library's formulas give (some sign,
@@ -29,16 +31,24 @@ is another number. Flags are booleans (or integers, nonzero meaning lower).
 Shapes broadcast as in numpy. The work runs without the GIL.
 """
 
-import math
-import numbers
-import operator
-from fractions import Fraction
+import math as _math
+import numbers as _numbers
+import operator as _operator
+from fractions import Fraction as _Fraction
 
-import numpy as np
+import numpy as _np
 
 from . import _core
 
+__version__ = _core.__version__
+
 __all__ = ["Quadratic", "Quadratics", "compare", "sign", "nearest", "argsort"]
+
+
+def __dir__():
+    """The public names only: the package's own imports and helpers stay out of dir(zelexp)."""
+    return sorted(__all__ + ["__version__"])
+
 
 # The fault codes of _core.first_fault and _core.fault_one.
 _FAULTS = {
@@ -49,33 +59,41 @@ _FAULTS = {
 
 _TWO_53 = 2**53
 
+# numpy 1.25 moved AxisError to numpy.exceptions; 2.0 dropped the old name.
+_AxisError = getattr(getattr(_np, "exceptions", None), "AxisError", None) or _np.AxisError
+
+
+def _at(flat, shape):
+    """' at index i' for an element of an array of that shape; nothing for a 0-d array."""
+    return f" at index {_index(flat, shape)}" if shape else ""
+
 
 def _exact_float64(values, name):
     """values as a float64 array (a view when it is one), refusing lossy conversions."""
     try:
-        array = np.asarray(values)
+        array = _np.asarray(values)
     except Exception as error:  # ragged lists and the like
         raise TypeError(f"{name}: expected real numbers, got {type(values).__name__} ({error})") from None
     dtype = array.dtype
-    if dtype == np.float64:
+    if dtype == _np.float64:
         return array
     kind = dtype.kind
     if kind not in "biuf":
         raise TypeError(f"{name}: expected real numbers convertible to float64, got dtype {dtype}")
-    converted = array.astype(np.float64)
+    converted = array.astype(_np.float64)
     if kind in "iu":
         big = (array > _TWO_53) | (array < -_TWO_53) if dtype.itemsize > 4 else None
         if big is not None and big.any():
-            for flat in np.flatnonzero(big):
+            for flat in _np.flatnonzero(big):
                 value = int(array.flat[flat])
                 if float(value) != value:
-                    raise ValueError(f"{name}: the integer {value} at index {_index(flat, array.shape)} "
+                    raise ValueError(f"{name}: the integer {value}{_at(flat, array.shape)} "
                                      f"is not a float64; pass it as a float to round it")
     elif kind == "f" and dtype.itemsize > 8:
-        same = (converted.astype(dtype) == array) | (np.isnan(array))
+        same = (converted.astype(dtype) == array) | (_np.isnan(array))
         if not same.all():
-            flat = int(np.flatnonzero(~same)[0])
-            raise ValueError(f"{name}: the value {array.flat[flat]!r} at index {_index(flat, array.shape)} "
+            flat = int(_np.flatnonzero(~same)[0])
+            raise ValueError(f"{name}: the value {array.flat[flat]!r}{_at(flat, array.shape)} "
                              f"is not a float64; convert it with astype(numpy.float64) to round it")
     return converted
 
@@ -83,13 +101,15 @@ def _exact_float64(values, name):
 def _flags(values, name="lower"):
     """values as a bool array: booleans, or integers (nonzero means the lower root)."""
     try:
-        array = np.asarray(values)
+        array = _np.asarray(values)
     except Exception as error:
         raise TypeError(f"{name}: expected booleans, got {type(values).__name__} ({error})") from None
     if array.dtype.kind == "b":
         return array
     if array.dtype.kind in "iu":
         return array != 0
+    if array.size == 0 and array.dtype.kind in "f":
+        return array.astype(bool)  # [] and numpy.empty(0) hold no flag to misread
     raise TypeError(f"{name}: expected booleans (True for the lower root), got dtype {array.dtype}")
 
 
@@ -97,15 +117,15 @@ def _index(flat, shape):
     """A flat C-order index as numpy writes it for an array of that shape."""
     if len(shape) == 1:
         return int(flat)
-    return tuple(int(i) for i in np.unravel_index(int(flat), shape))
+    return tuple(int(i) for i in _np.unravel_index(int(flat), shape))
 
 
 def _exact_scalar(value, name):
     """A Python float equal to value, which must be a real number that a double holds exactly."""
-    if isinstance(value, (bool, np.bool_)):
+    if isinstance(value, (bool, _np.bool_)):
         return float(value)
-    if isinstance(value, numbers.Integral):
-        value = operator.index(value)
+    if isinstance(value, _numbers.Integral):
+        value = _operator.index(value)
         result = float(value) if abs(value) <= _TWO_53 else None
         if result is None:
             try:
@@ -115,18 +135,18 @@ def _exact_scalar(value, name):
             if result is None or result != value:
                 raise ValueError(f"{name}: the integer {value} is not a float64; pass it as a float to round it")
         return result
-    if isinstance(value, numbers.Rational):  # fractions.Fraction and the like
+    if isinstance(value, _numbers.Rational):  # fractions.Fraction and the like
         try:
             result = float(value)
         except OverflowError:
-            result = math.inf
-        if not math.isfinite(result) or Fraction(result) != value:
+            result = _math.inf
+        if not _math.isfinite(result) or _Fraction(result) != value:
             raise ValueError(f"{name}: {value} is not a float64; pass float({value}) to round it")
         return result
-    if isinstance(value, (float, np.floating)):
+    if isinstance(value, (float, _np.floating)):
         result = float(value)
-        if isinstance(value, np.floating) and np.dtype(type(value)).itemsize > 8:
-            if not (np.isnan(value) or np.longdouble(result) == value):
+        if isinstance(value, _np.floating) and _np.dtype(type(value)).itemsize > 8:
+            if not (_np.isnan(value) or _np.longdouble(result) == value):
                 raise ValueError(f"{name}: {value!r} is not a float64; convert it with float() to round it")
         return result
     raise TypeError(f"{name}: expected a real number, got {type(value).__name__}")
@@ -141,27 +161,69 @@ def _float_repr(value):
     return repr(value)
 
 
+def _exact_floor(a, b, c, lower, scale=1):
+    """floor(scale * v) for the root v of a valid record, in exact integer arithmetic.
+
+    scale * v is the root of a*x**2 - 2*(b*scale)*x + c*scale**2 with the same
+    flag. With the coefficients brought to integers A > 0, B, C and
+    R = B*B - A*C > 0 it is (B -+ sqrt(R))/A, and since A is a positive
+    integer floor((B + sqrt(R))/A) = (B + isqrt(R)) // A, while
+    floor((B - sqrt(R))/A) = (B - ceil(sqrt(R))) // A.
+    """
+    scale = _Fraction(scale)
+    fa, fb, fc = _Fraction(a), _Fraction(b) * scale, _Fraction(c) * scale * scale
+    common = _math.lcm(fa.denominator, fb.denominator, fc.denominator)
+    ia, ib, ic = (int(v * common) for v in (fa, fb, fc))
+    discriminant = ib * ib - ia * ic
+    root = _math.isqrt(discriminant)
+    if lower:
+        if root * root != discriminant:
+            root += 1
+        return (ib - root) // ia
+    return (ib + root) // ia
+
+
+# Below this magnitude the integers next to a double, and their halves, are
+# doubles too: the library's certified comparison with them decides floor,
+# ceil and round; beyond, exact integer arithmetic does.
+_SMALL = 2.0**51
+
+
 class Quadratic:
     """One quadratic number: a root of a*x**2 - 2*b*x + c, the lower one when lower is true.
 
-    Comparisons with another Quadratic or a real number (<, <=, ==, !=, >, >=)
-    are certain. float(q) is the double nearest to q (ties to even). Against a
-    record with a NaN or an infinity every comparison is False except !=, as
-    for a float NaN. Hashing agrees with equality: equal numbers, and a number
-    and the float equal to it, hash alike.
+    Parameters
+    ----------
+    a, b, c : real number
+        The coefficients, numbers that a double holds exactly (floats,
+        integers up to 2**53 or beyond when a double, fractions that are
+        doubles); anything else raises ValueError or TypeError.
+    lower : bool
+        True for the lower root (b - sqrt(b*b - a*c))/a, False for the upper.
+
+    Notes
+    -----
+    Comparisons with another Quadratic or a real number (<, <=, ==, !=, >,
+    >=) are certain. float(q) is the double nearest to q (ties to even).
+    math.floor, math.ceil, math.trunc and round give the exact integers,
+    decided by certified comparisons with integers (never through the nearest
+    double), for records that meet a > 0 and b*b - a*c > 0 (ValueError
+    otherwise). bool(q) is whether q is nonzero. Against a record with a NaN
+    or an infinity every comparison is False except !=, as for a float NaN.
+    Hashing agrees with equality: equal numbers, and a number and the float
+    equal to it, hash alike.
     """
 
     __slots__ = ("_a", "_b", "_c", "_lower")
 
     def __init__(self, a, b, c, lower):
-        """a, b, c: real numbers that a double holds exactly; lower: a boolean."""
         self._a = _exact_scalar(a, "a")
         self._b = _exact_scalar(b, "b")
         self._c = _exact_scalar(c, "c")
-        if isinstance(lower, (bool, np.bool_)):
+        if isinstance(lower, (bool, _np.bool_)):
             self._lower = bool(lower)
-        elif isinstance(lower, numbers.Integral):
-            self._lower = operator.index(lower) != 0
+        elif isinstance(lower, _numbers.Integral):
+            self._lower = _operator.index(lower) != 0
         else:
             raise TypeError(f"lower: expected a boolean (True for the lower root), got {type(lower).__name__}")
 
@@ -178,28 +240,133 @@ class Quadratic:
         """The sign of self - other (-2 when unknown), or NotImplemented for other types."""
         if isinstance(other, Quadratic):
             return _core.compare_one(*self._record(), *other._record())
-        if isinstance(other, (numbers.Real, np.bool_)) and not isinstance(other, np.ndarray):
+        if isinstance(other, (_numbers.Real, _np.bool_)) and not isinstance(other, _np.ndarray):
             return _core.compare_one_with_scalar(*self._record(), _exact_scalar(other, "other"))
         return NotImplemented
 
     def compare(self, other):
-        """The sign of self - other: -1, 0 or +1; -2 when a value is not finite."""
+        """The sign of self - other.
+
+        Parameters
+        ----------
+        other : Quadratic or real number
+            A real number must be one that a double holds exactly.
+
+        Returns
+        -------
+        int
+            -1, 0 or +1; -2 when a value is not finite.
+        """
         s = self._compare(other)
         if s is NotImplemented:
             raise TypeError(f"compare: expected a Quadratic or a real number, got {type(other).__name__}")
         return s
 
     def sign(self):
-        """The sign of the number: -1, 0 or +1; -2 when a coefficient is not finite."""
+        """The sign of the number.
+
+        Returns
+        -------
+        int
+            -1, 0 or +1; -2 when a coefficient is not finite.
+        """
         return _core.sign_one(*self._record())
 
     def is_valid(self):
-        """Whether a > 0 and b*b - a*c > 0 (decided exactly), with finite coefficients."""
+        """Whether the record meets the comparisons' preconditions.
+
+        Returns
+        -------
+        bool
+            Whether a > 0 and b*b - a*c > 0 (decided exactly), with finite coefficients.
+        """
         return _core.fault_one(self._a, self._b, self._c) == 0
 
     def __float__(self):
         """The double nearest to the number (ties to even); NaN for a non-finite record."""
         return _core.nearest_one(*self._record())
+
+    def __bool__(self):
+        """Whether the number is nonzero (True for a non-finite record, as for a float NaN)."""
+        return self.sign() != 0
+
+    # Integer parts. Near a double n nearest to the number, with |n| < _SMALL,
+    # the number lies between n's integer neighbours k - 1 and k + 1 (k =
+    # floor(n)): were it beyond one of them, that integer, a double, would be
+    # nearer than n. One certified comparison with k (a double) settles the
+    # floor, one with floor + 1/2 (a double too) the rounding. Beyond that
+    # magnitude the integers are not all doubles: _exact_floor decides.
+
+    def _require_valid(self, what):
+        """Raises ValueError unless the record meets the preconditions."""
+        fault = _core.fault_one(self._a, self._b, self._c)
+        if fault:
+            raise ValueError(f"{what}: {self!r} {_FAULTS[fault]}, so its value is not decided exactly")
+
+    def _negated(self):
+        """-self: the root of a*x**2 + 2*b*x + c with the other flag."""
+        return Quadratic(self._a, -self._b, self._c, not self._lower)
+
+    def _sign_minus(self, value):
+        """The certified sign of self - value, value an integer or half-integer that is a double."""
+        return _core.compare_one_with_scalar(*self._record(), float(value))
+
+    def _floor(self):
+        """floor(self) for a valid record."""
+        n = float(self)
+        if abs(n) < _SMALL:
+            k = _math.floor(n)
+            return k if self._sign_minus(k) >= 0 else k - 1
+        return _exact_floor(*self._record())
+
+    def _round_scaled(self, scale):
+        """The integer nearest to scale * self (ties to even), in exact integer arithmetic."""
+        f = _exact_floor(*self._record(), scale)
+        g = _exact_floor(*self._record(), 2 * scale)
+        if g == 2 * f:
+            return f  # scale * self - f < 1/2
+        tie = -_exact_floor(*self._negated()._record(), 2 * scale) == g  # 2 * scale * self == g
+        return f if tie and f % 2 == 0 else f + 1
+
+    def __floor__(self):
+        """math.floor(q): the largest integer <= q, exact (a Python int of any size)."""
+        self._require_valid("floor")
+        return self._floor()
+
+    def __ceil__(self):
+        """math.ceil(q): the smallest integer >= q, exact."""
+        self._require_valid("ceil")
+        return -self._negated()._floor()
+
+    def __trunc__(self):
+        """math.trunc(q): q rounded toward zero, exact."""
+        self._require_valid("trunc")
+        return self._floor() if self.sign() >= 0 else -self._negated()._floor()
+
+    def __round__(self, ndigits=None):
+        """round(q) and round(q, ndigits), exact, ties to even.
+
+        Parameters
+        ----------
+        ndigits : int, optional
+            Decimal places (negative: tens, hundreds, ...).
+
+        Returns
+        -------
+        int or fractions.Fraction
+            The nearest integer when ndigits is None; otherwise the nearest
+            multiple of 10**-ndigits as an exact Fraction, as
+            Fraction.__round__ gives it.
+        """
+        self._require_valid("round")
+        if ndigits is None:
+            if abs(float(self)) < _SMALL:
+                f = self._floor()
+                s = self._sign_minus(f + 0.5)
+                return f if s < 0 or (s == 0 and f % 2 == 0) else f + 1
+            return self._round_scaled(1)
+        scale = _Fraction(10) ** _operator.index(ndigits)
+        return _Fraction(self._round_scaled(scale)) / scale
 
     def __lt__(self, other):
         """Whether self < other, certain (False when a value is not finite)."""
@@ -245,27 +412,49 @@ class Quadratic:
 class Quadratics:
     """Quadratic numbers held as arrays: record i is a root of a[i]*x**2 - 2*b[i]*x + c[i].
 
-    Quadratics(a, b, c, lower): a, b, c real numbers (array-like, converted to
-    float64 without rounding), lower booleans; the four broadcast to one shape.
-    len(x) is the length of the first axis; x[i] is a Quadratic when the index
-    selects one record and a Quadratics otherwise. The arrays are kept as
-    read-only views (no copy when they are float64 and bool already), so the
-    records must not be changed through the caller's arrays while in use.
+    Parameters
+    ----------
+    a, b, c : array_like of real numbers
+        The coefficients, converted to float64 without rounding (a value that
+        float64 does not hold exactly raises ValueError).
+    lower : array_like of bool
+        True for the lower root; integers are taken as nonzero meaning lower.
+        The four broadcast to one shape; empty lists give an empty set.
+
+    Notes
+    -----
+    len(x) is the length of the first axis; x[i] is a Quadratic when the
+    index selects one record and a Quadratics otherwise (slices, masks,
+    integer arrays); iterating gives the items along the first axis.
+
+    The six comparison operators compare element by element with certainty,
+    against another Quadratics, a Quadratic or real numbers, broadcasting as
+    numpy does, and give bool arrays (a numpy bool for a 0-d result): x < y is
+    compare(x, y) == -1, and so on, so a record with a NaN or an infinity
+    compares False except with !=. As for numpy arrays, bool(x) is the truth
+    of the only number of a one-record set (whether it is nonzero) and raises
+    ValueError otherwise; a Quadratics is not hashable.
+
+    The arrays are kept as read-only views (no copy when they are float64 and
+    bool already), so the records must not be changed through the caller's
+    arrays while in use.
     """
 
     __slots__ = ("_a", "_b", "_c", "_lower")
 
+    # numpy's operators defer to the reflected ones here (array < x is x > array).
+    __array_ufunc__ = None
+
     def __init__(self, a, b, c, lower):
-        """a, b, c: array-likes of real numbers (float64 without rounding); lower: booleans."""
         arrays = [_exact_float64(a, "a"), _exact_float64(b, "b"), _exact_float64(c, "c"), _flags(lower)]
         try:
-            shape = np.broadcast_shapes(*(v.shape for v in arrays))
+            shape = _np.broadcast_shapes(*(v.shape for v in arrays))
         except ValueError:
             shapes = ", ".join(f"{n} {v.shape}" for n, v in zip("abc", arrays[:3]))
             raise ValueError(f"Quadratics: the shapes of {shapes} and lower {arrays[3].shape} "
                              f"do not broadcast together") from None
         # Read-only views, never the caller's array objects themselves.
-        self._a, self._b, self._c, self._lower = (np.broadcast_to(v, shape) for v in arrays)
+        self._a, self._b, self._c, self._lower = (_np.broadcast_to(v, shape) for v in arrays)
 
     a = property(lambda self: self._a, doc="The coefficients a, a read-only float64 array.")
     b = property(lambda self: self._b, doc="The coefficients b, a read-only float64 array.")
@@ -288,7 +477,7 @@ class Quadratics:
     def __getitem__(self, index):
         """numpy indexing: a Quadratic for one record, a Quadratics otherwise."""
         parts = [array[index] for array in self._arrays()]
-        if np.ndim(parts[0]) == 0:
+        if _np.ndim(parts[0]) == 0:
             return Quadratic(float(parts[0]), float(parts[1]), float(parts[2]), bool(parts[3]))
         return Quadratics(*parts)
 
@@ -297,13 +486,72 @@ class Quadratics:
         for i in range(len(self)):
             yield self[i]
 
+    def __bool__(self):
+        """The truth of the only number (whether it is nonzero); ValueError for any other size."""
+        if self.size != 1:
+            what = "an empty Quadratics" if self.size == 0 else "a Quadratics with more than one element"
+            raise ValueError(f"The truth value of {what} is ambiguous. "
+                             f"Use (zelexp.sign(x) != 0).any() or .all()")
+        first = [v.reshape(-1)[0] for v in self._arrays()]
+        return bool(Quadratic(float(first[0]), float(first[1]), float(first[2]), bool(first[3])))
+
+    def _elementwise(self, other, pick):
+        """pick(compare(self, other)), or NotImplemented for an operand compare does not take."""
+        try:
+            return pick(compare(self, other))
+        except TypeError:
+            return NotImplemented
+
+    def __lt__(self, other):
+        """x < other element by element, certain: a bool array."""
+        return self._elementwise(other, lambda s: s == -1)
+
+    def __le__(self, other):
+        """x <= other element by element, certain: a bool array."""
+        return self._elementwise(other, lambda s: (s == -1) | (s == 0))
+
+    def __eq__(self, other):
+        """x == other element by element, exact: a bool array."""
+        return self._elementwise(other, lambda s: s == 0)
+
+    def __ne__(self, other):
+        """x != other element by element, exact: a bool array (True where a value is not finite)."""
+        return self._elementwise(other, lambda s: s != 0)
+
+    def __gt__(self, other):
+        """x > other element by element, certain: a bool array."""
+        return self._elementwise(other, lambda s: s == 1)
+
+    def __ge__(self, other):
+        """x >= other element by element, certain: a bool array."""
+        return self._elementwise(other, lambda s: (s == 0) | (s == 1))
+
+    __hash__ = None  # mutable-looking and compared element by element, as a numpy array
+
     def __repr__(self):
         """zelexp.Quadratics(a=array(...), ...)."""
         return f"zelexp.Quadratics(a={self._a!r}, b={self._b!r}, c={self._c!r}, lower={self._lower!r})"
 
     def check(self, name="x"):
-        """Raises ValueError naming the first record (C order) that is not finite or breaks
-        a > 0 or b*b - a*c > 0, decided exactly; returns self otherwise."""
+        """Raises ValueError naming the first record that breaks the preconditions.
+
+        Parameters
+        ----------
+        name : str, optional
+            The name the message gives the set.
+
+        Returns
+        -------
+        Quadratics
+            self, when every record is finite with a > 0 and b*b - a*c > 0
+            (decided exactly).
+
+        Raises
+        ------
+        ValueError
+            Naming the first record in C order that is not finite or breaks a
+            precondition, with its coefficients.
+        """
         flat, fault = _core.first_fault(self._a, self._b, self._c)
         if flat >= 0:
             index = _index(flat, self.shape)
@@ -334,17 +582,79 @@ def _result(array, shape):
 
 def _broadcast(shape, arrays):
     """Read-only views of the arrays in the common shape (no copies)."""
-    return [np.broadcast_to(array, shape) for array in arrays]
+    return [_np.broadcast_to(array, shape) for array in arrays]
 
 
-def compare(x, y, check=False):
-    """The signs of x - y: an int8 array of -1, 0, +1 (-2 only where a value is not finite).
+def _take_out(out, shape, name):
+    """The caller's out array, checked as a numpy ufunc checks it, and the shape of the result.
 
-    x: Quadratics (or a Quadratic). y: Quadratics, a Quadratic, or real numbers
-    (array-like or scalar) that float64 holds exactly. x and y broadcast as in
-    numpy; a mismatch raises ValueError naming both shapes. check=True first
-    raises ValueError naming the first record of x (or of y) that breaks a > 0
-    or b*b - a*c > 0, decided exactly. A 0-d result is a numpy int8 scalar.
+    out must be a numpy array (or a tuple of one) that can hold int8 under
+    numpy's 'same_kind' casting, writable, whose shape is the broadcast shape
+    of the operands or one they broadcast to.
+    """
+    if isinstance(out, tuple):
+        if len(out) != 1:
+            raise ValueError(f"{name}: out: expected one array, got a tuple of {len(out)}")
+        out = out[0]
+    if not isinstance(out, _np.ndarray):
+        raise TypeError(f"{name}: out: expected a numpy array, got {type(out).__name__}")
+    if not _np.can_cast(_np.int8, out.dtype, casting="same_kind"):
+        raise TypeError(f"{name}: out: cannot store the int8 signs in an array of dtype {out.dtype} "
+                        f"with casting rule 'same_kind'")
+    try:
+        full = _np.broadcast_shapes(shape, out.shape)
+    except ValueError:
+        full = None
+    if full != out.shape:
+        raise ValueError(f"{name}: out: an array of shape {out.shape} does not match the result's shape {shape}")
+    if not out.flags.writeable:
+        raise ValueError(f"{name}: out: the array is read-only")
+    return out
+
+
+def _into(out, operands, run):
+    """run(destination) writing int8 results, straight into out when it can take them in
+    place (int8, C-contiguous, no memory shared with an operand), else through a copy."""
+    direct = (out.dtype == _np.int8 and out.flags.c_contiguous
+              and not any(_np.may_share_memory(out, v) for v in operands))
+    if direct:
+        run(out)
+    else:
+        _np.copyto(out, run(None), casting="same_kind")
+    return out
+
+
+def compare(x, y, check=False, *, out=None):
+    """The certified signs of x - y, element by element.
+
+    Parameters
+    ----------
+    x : Quadratics or Quadratic
+        The numbers on the left.
+    y : Quadratics, Quadratic or array_like of real numbers
+        The numbers on the right; real numbers must be ones that float64
+        holds exactly. x and y broadcast as in numpy.
+    check : bool, optional
+        First raise ValueError naming the first record of x (or of y) that
+        breaks a > 0 or b*b - a*c > 0, decided exactly.
+    out : numpy.ndarray, optional
+        Where to put the result, as for a numpy ufunc: an array of the
+        broadcast shape (or one the operands broadcast to) whose dtype int8
+        casts to under 'same_kind'; TypeError or ValueError otherwise.
+
+    Returns
+    -------
+    numpy.ndarray of int8
+        -1, 0, +1 (-2 only where a value is not finite); a numpy int8 scalar
+        for a 0-d result; out itself when given.
+
+    Raises
+    ------
+    ValueError
+        Shapes that do not broadcast (naming both), a value float64 does not
+        hold exactly, a bad record with check=True, or an out of the wrong shape.
+    TypeError
+        Operands of other types.
     """
     x = _as_set(x, "compare: x")
     if isinstance(y, (Quadratics, Quadratic)):
@@ -359,49 +669,129 @@ def compare(x, y, check=False):
             raise TypeError(f"compare: y: expected Quadratics or real numbers, got {type(y).__name__}") from None
         shape_y = y.shape
     try:
-        shape = np.broadcast_shapes(x.shape, shape_y)
+        shape = _np.broadcast_shapes(x.shape, shape_y)
     except ValueError:
         raise ValueError(f"compare: the shapes of x {x.shape} and y {shape_y} do not broadcast together") from None
+    if out is not None:
+        out = _take_out(out, shape, "compare")
+        shape = out.shape
     if check:
         x.check("x")
         if isinstance(y, Quadratics):
             y.check("y")
     if isinstance(y, Quadratics):
-        out = _core.compare_records(*_broadcast(shape, x._arrays() + y._arrays()))
+        operands = _broadcast(shape, x._arrays() + y._arrays())
+        run = lambda destination: _core.compare_records(*operands, out=destination)
     else:
-        out = _core.compare_records_with_scalars(*_broadcast(shape, x._arrays() + (y,)))
-    return _result(out, shape)
+        operands = _broadcast(shape, x._arrays() + (y,))
+        run = lambda destination: _core.compare_records_with_scalars(*operands, out=destination)
+    if out is not None:
+        return _into(out, operands, run)
+    return _result(run(None), shape)
 
 
-def sign(x, check=False):
-    """The signs of the numbers of x: an int8 array of -1, 0, +1 (-2 where a coefficient is
-    not finite). check=True: see compare."""
+def sign(x, check=False, *, out=None):
+    """The certified signs of the numbers of x.
+
+    Parameters
+    ----------
+    x : Quadratics or Quadratic
+    check : bool, optional
+        First raise ValueError naming the first record that breaks a > 0 or
+        b*b - a*c > 0, decided exactly.
+    out : numpy.ndarray, optional
+        Where to put the result, as in compare.
+
+    Returns
+    -------
+    numpy.ndarray of int8
+        -1, 0, +1 (-2 where a coefficient is not finite); a numpy int8 scalar
+        for a 0-d set; out itself when given.
+    """
     x = _as_set(x, "sign: x")
+    shape = x.shape
+    if out is not None:
+        out = _take_out(out, shape, "sign")
+        shape = out.shape
     if check:
         x.check("x")
-    return _result(_core.sign_of_records(*x._arrays()), x.shape)
+    operands = _broadcast(shape, x._arrays())
+    run = lambda destination: _core.sign_of_records(*operands, out=destination)
+    if out is not None:
+        return _into(out, operands, run)
+    return _result(run(None), shape)
 
 
 def nearest(x, check=False):
-    """The doubles nearest to the numbers of x (ties to even, overflow to +-inf as the
-    hardware rounds): a float64 array; NaN where a coefficient is not finite. check=True:
-    see compare."""
+    """The doubles nearest to the numbers of x.
+
+    Parameters
+    ----------
+    x : Quadratics or Quadratic
+    check : bool, optional
+        First raise ValueError naming the first record that breaks a > 0 or
+        b*b - a*c > 0, decided exactly.
+
+    Returns
+    -------
+    numpy.ndarray of float64
+        The correctly rounded values (ties to even, overflow to +-inf as the
+        hardware rounds); NaN where a coefficient is not finite; a numpy
+        float64 for a 0-d set.
+
+    Notes
+    -----
+    Each value is certified by comparisons of the number with doubles, so
+    nearest costs far more than compare: about 310 ns per element against
+    compare's 8 ns (some 40 times) on 10**5 random records, in a Release
+    build on one core of a shared AMD EPYC virtual machine. To order or
+    compare numbers, use compare and argsort rather than their nearest
+    doubles.
+    """
     x = _as_set(x, "nearest: x")
     if check:
         x.check("x")
     return _result(_core.nearest_of_records(*x._arrays()), x.shape)
 
 
-def argsort(x, check=False):
-    """The permutation that sorts the numbers of x: an int64 array of indices into x
-    (flat C-order indices for more than one axis, as numpy.argsort(..., axis=None)).
+def argsort(x, axis=-1, *, check=False):
+    """The permutations that sort the numbers of x, as numpy.argsort.
 
+    Parameters
+    ----------
+    x : Quadratics or Quadratic
+    axis : int or None, optional
+        The axis to sort along (default the last); None sorts the flattened
+        set (C order). A 0-d set is sorted as a set of one, as numpy does.
+    check : bool, optional
+        Raise ValueError naming the first record that breaks a > 0 or
+        b*b - a*c > 0 instead of sorting it last.
+
+    Returns
+    -------
+    numpy.ndarray of int64
+        For an axis, indices along it in the shape of x (so that
+        numpy.take_along_axis orders each row); for None, flat indices.
+
+    Notes
+    -----
     The order is certain; equal numbers are adjacent (in no particular order:
     the sort is not stable). Records that are not finite or break a > 0 or
-    b*b - a*c > 0 have no meaningful order: they come last, in their original
-    order; check=True raises ValueError naming the first of them instead.
+    b*b - a*c > 0 have no meaningful order: they come last in their row, in
+    their original order.
     """
     x = _as_set(x, "argsort: x")
+    if axis is not None:
+        if isinstance(axis, (bool, _np.bool_)) or not isinstance(axis, _numbers.Integral):
+            raise TypeError(f"argsort: axis: expected an integer or None, got {type(axis).__name__}")
+        axis = _operator.index(axis)
+        ndim = max(x.ndim, 1)
+        if not -ndim <= axis < ndim:
+            raise _AxisError(f"argsort: axis {axis} is out of bounds for a set of dimension {ndim}")
     if check:
         x.check("x")
-    return _core.argsort_records(*x._arrays())
+    if axis is None or x.ndim <= 1:
+        return _core.argsort_records(*x._arrays(), flat=True)
+    moved = [_np.moveaxis(v, axis, -1) for v in x._arrays()]
+    order = _core.argsort_records(*moved, flat=False)
+    return _np.ascontiguousarray(_np.moveaxis(order, -1, axis))
