@@ -94,17 +94,12 @@ inline void Barrier() {}
 // 2^-1074 + 2^-1074 = 2^-1073 is subnormal: zero when subnormal operands read
 // as zero (denormals-are-zero) or subnormal results flush to zero.
 inline bool IsDefault() {
-    double one = 1.0, quarterUlp = 0x1p-54, threeQuarterUlp = 0x3p-54, smallest = 0x1p-1074;
+    double one = 1.0, smallest = 0x1p-1074;
     Detail::Hide(one);
-    Detail::Hide(quarterUlp);
-    Detail::Hide(threeQuarterUlp);
     Detail::Hide(smallest);
-    double below = one + quarterUlp;
-    double above = one + threeQuarterUlp;
-    double twice = smallest + smallest;
-    Detail::Hide(below);
-    Detail::Hide(above);
-    Detail::Hide(twice);
+    const double below = one + 0x1p-54;
+    const double above = one + 0x3p-54;
+    const double twice = smallest + smallest;
     return (below != above) & (twice != 0.0);
 }
 
@@ -172,30 +167,33 @@ private:
 #endif
 };
 
-// body() out of line, so that all of its arithmetic happens inside this call
-// and none of it is scheduled before or after the switches around it.
-template <class Body>
-ZELEXP_FLOAT_ENVIRONMENT_NOINLINE auto CallOutOfLine(Body& body) -> decltype(body()) {
+// Body(args...) out of line, so that all of its arithmetic happens inside
+// this call and none of it is scheduled before or after the switches around it.
+template <auto Body, class... Args>
+ZELEXP_FLOAT_ENVIRONMENT_NOINLINE auto CallOutOfLine(const Args&... args) -> decltype(Body(args...)) {
     Detail::Barrier();
-    return body();
+    return Body(args...);
 }
 
-// body() with the default environment switched in for its duration.
-template <class Body>
-auto Switched(Body& body) -> decltype(body()) {
+// Body(args...) with the default environment switched in for its duration.
+// Out of line too: the predicates' fast path keeps nothing of it but a call.
+template <auto Body, class... Args>
+ZELEXP_FLOAT_ENVIRONMENT_NOINLINE auto Switched(const Args&... args) -> decltype(Body(args...)) {
     const DefaultScope scope;
-    return CallOutOfLine(body);
+    return CallOutOfLine<Body>(args...);
 }
 
 }  // namespace ZELExpFloatEnvironment
 
-// body() in the default environment: straight away where the caller's is the
-// default (one probe), otherwise switched for the call and restored after.
-template <class Body>
-inline auto ZELExpInDefaultFloatEnvironment(Body&& body) -> decltype(body()) {
+// Body(args...) in the default environment: straight away where the caller's
+// is the default (one probe), otherwise switched for the call and restored
+// after. Body is a function (a constant, so that the straight call inlines);
+// the arguments are passed on by reference.
+template <auto Body, class... Args>
+inline auto ZELExpInDefaultFloatEnvironment(const Args&... args) -> decltype(Body(args...)) {
     if (ZELEXP_FLOAT_ENVIRONMENT_UNLIKELY(!ZELExpFloatEnvironment::IsDefault()))
-        return ZELExpFloatEnvironment::Switched(body);
-    return body();
+        return ZELExpFloatEnvironment::Switched<Body>(args...);
+    return Body(args...);
 }
 
 #endif

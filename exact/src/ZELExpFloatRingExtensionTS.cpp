@@ -518,7 +518,7 @@ double NearestDoubleInDefault(const ZELExpFloatRingExtensionTS& x) {
 }  // namespace
 
 double ZELExpFloatRingExtensionTS::NearestDouble() const {
-    return ZELExpInDefaultFloatEnvironment([this] { return NearestDoubleInDefault(*this); });
+    return ZELExpInDefaultFloatEnvironment<&NearestDoubleInDefault>(*this);
 }
 
 ZELExpFloatRingExtensionTS operator+(const ZELExpFloatRingExtensionTS& x, const ZELExpFloatRingExtensionTS& y) {

@@ -11,7 +11,7 @@
 namespace ZELExpCascade {
 
 double ToNearestDouble(const Quadratic& q, int* probes) {
-    return ZELExpInDefaultFloatEnvironment([&] { return detail::ToNearestDoubleInDefault(q, probes); });
+    return ZELExpInDefaultFloatEnvironment<&detail::ToNearestDoubleInDefault>(q, probes);
 }
 
 double ToNearestDouble(const Quadratic& q) { return ToNearestDouble(q, nullptr); }

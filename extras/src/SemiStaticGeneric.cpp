@@ -70,6 +70,31 @@ void FirstStage(const Quadratic* q, const double* s, std::size_t n, std::int8_t*
 #endif
 }
 
+#if defined(__GNUC__) || defined(__clang__)
+#  define ZELEXP_CASCADE_OUT_OF_LINE __attribute__((noinline))
+#else
+#  define ZELEXP_CASCADE_OUT_OF_LINE
+#endif
+
+// The generic code and what follows the first stage stay out of line, so
+// that the public predicates are short: a probe, a call, the decoding, with
+// nothing saved on the stack for the paths they do not take.
+ZELEXP_CASCADE_OUT_OF_LINE int GenericSettlingR(const Quadratic& left, const Quadratic& right) {
+    return semistatic::ComparePairSettlingR(left, right);
+}
+
+ZELEXP_CASCADE_OUT_OF_LINE Decision PairAfterFirstStage(const Quadratic& left, const Quadratic& right) {
+    return detail::CompareAfterFirstStage(left, right);
+}
+
+ZELEXP_CASCADE_OUT_OF_LINE Decision ScalarAfterFirstStage(const Quadratic& q, double s) {
+    return detail::CompareScalarAfterFirstStage(q, s);
+}
+
+ZELEXP_CASCADE_OUT_OF_LINE Decision SignAfterFirstStage(const Quadratic& q) {
+    return detail::SignAfterFirstStage(q);
+}
+
 // The pair's first stage with its tie settling, in the code that set selects.
 int FirstStageSettlingR(const Quadratic& left, const Quadratic& right, InstructionSet set) {
 #if defined(ZELEXP_CASCADE_HAVE_AVX2)
@@ -77,7 +102,22 @@ int FirstStageSettlingR(const Quadratic& left, const Quadratic& right, Instructi
 #else
     (void)set;
 #endif
-    return semistatic::ComparePairSettlingR(left, right);
+    return GenericSettlingR(left, right);
+}
+
+int FirstStageOfPair(const Quadratic& left, const Quadratic& right, const InstructionSet& set) {
+#if defined(ZELEXP_CASCADE_HAVE_AVX2)
+    if (UseAvx2Fma(set)) return avx2::ComparePair(left, right);
+#else
+    (void)set;
+#endif
+    return semistatic::ComparePair(left, right);
+}
+
+int FirstStageOfScalar(const Quadratic& q, const double& s) { return semistatic::CompareScalar(q, s); }
+
+int FirstStageSettlingRByReference(const Quadratic& left, const Quadratic& right, const InstructionSet& set) {
+    return FirstStageSettlingR(left, right, set);
 }
 
 }  // namespace
@@ -89,22 +129,15 @@ InstructionSet SelectedInstructionSet() {
 namespace detail {
 
 int SemiStaticCompare(const Quadratic& left, const Quadratic& right, InstructionSet set) {
-    return ZELExpInDefaultFloatEnvironment([&]() -> int {
-#if defined(ZELEXP_CASCADE_HAVE_AVX2)
-        if (UseAvx2Fma(set)) return avx2::ComparePair(left, right);
-#else
-        (void)set;
-#endif
-        return semistatic::ComparePair(left, right);
-    });
+    return ZELExpInDefaultFloatEnvironment<&FirstStageOfPair>(left, right, set);
 }
 
 int SemiStaticCompareSettlingR(const Quadratic& left, const Quadratic& right, InstructionSet set) {
-    return ZELExpInDefaultFloatEnvironment([&] { return FirstStageSettlingR(left, right, set); });
+    return ZELExpInDefaultFloatEnvironment<&FirstStageSettlingRByReference>(left, right, set);
 }
 
 int SemiStaticCompareScalar(const Quadratic& q, double s) {
-    return ZELExpInDefaultFloatEnvironment([&] { return semistatic::CompareScalar(q, s); });
+    return ZELExpInDefaultFloatEnvironment<&FirstStageOfScalar>(q, s);
 }
 
 // The first stage (it also settles the exact ties of integer records, with
@@ -113,62 +146,80 @@ int SemiStaticCompareScalar(const Quadratic& q, double s) {
 Decision ComparePairInDefault(const Quadratic& left, const Quadratic& right, InstructionSet set) {
     const int first = FirstStageSettlingR(left, right, set);
     if (first != ZELExpSignUnknown) return FirstStageDecision(first);
-    return CompareAfterFirstStage(left, right);
+    return PairAfterFirstStage(left, right);
 }
 
 Decision CompareScalarInDefault(const Quadratic& q, double s) {
     const int first = semistatic::CompareScalar(q, s);
     if (first != ZELExpSignUnknown) return Decision{static_cast<ZELExpSign_t>(first), Kind::SemiStatic};
-    return CompareScalarAfterFirstStage(q, s);
+    return ScalarAfterFirstStage(q, s);
 }
 
 // The module's SignOf is its comparison with zero: so is the first stage's.
 Decision SignInDefault(const Quadratic& q) {
     const int first = semistatic::CompareScalar(q, 0.0);
     if (first != ZELExpSignUnknown) return Decision{static_cast<ZELExpSign_t>(first), Kind::SemiStatic};
-    return SignAfterFirstStage(q);
+    return ZELExpCascade::SignAfterFirstStage(q);
 }
 
 }  // namespace detail
 
+namespace {
+
+Decision PairInDefault(const Quadratic& left, const Quadratic& right, const InstructionSet& set) {
+    return detail::ComparePairInDefault(left, right, set);
+}
+
+Decision ScalarInDefault(const Quadratic& q, const double& s) { return detail::CompareScalarInDefault(q, s); }
+
+}  // namespace
+
 Decision Compare(const Quadratic& left, const Quadratic& right, InstructionSet set) {
-    return ZELExpInDefaultFloatEnvironment([&] { return detail::ComparePairInDefault(left, right, set); });
+    return ZELExpInDefaultFloatEnvironment<&PairInDefault>(left, right, set);
 }
 
-Decision Compare(const Quadratic& q, double s) {
-    return ZELExpInDefaultFloatEnvironment([&] { return detail::CompareScalarInDefault(q, s); });
-}
+Decision Compare(const Quadratic& q, double s) { return ZELExpInDefaultFloatEnvironment<&ScalarInDefault>(q, s); }
 
-Decision Sign(const Quadratic& q) {
-    return ZELExpInDefaultFloatEnvironment([&] { return detail::SignInDefault(q); });
-}
+Decision Sign(const Quadratic& q) { return ZELExpInDefaultFloatEnvironment<&detail::SignInDefault>(q); }
 
 // A null array with n > 0 is refused before anything is read or written.
 void RequireArrays(bool present, const char* what) {
     if (!present) throw std::invalid_argument(std::string("ZELExpCascade::CompareBatch: ") + what);
 }
 
+namespace {
+
+// The batches' bodies: the first stage on blocks, then the rest of the
+// cascade on the pairs it leaves open.
+int PairBatchInDefault(const Quadratic* const& left, const Quadratic* const& right, const std::size_t& n,
+                       std::int8_t* const& signs, const InstructionSet& set) {
+    FirstStage(left, right, n, signs, set);
+    for (std::size_t i = 0; i < n; ++i) {
+        if (signs[i] == ZELExpSignUnknown) signs[i] = static_cast<std::int8_t>(PairAfterFirstStage(left[i], right[i]).sign);
+    }
+    return 0;
+}
+
+int ScalarBatchInDefault(const Quadratic* const& q, const double* const& s, const std::size_t& n,
+                         std::int8_t* const& signs, const InstructionSet& set) {
+    FirstStage(q, s, n, signs, set);
+    for (std::size_t i = 0; i < n; ++i) {
+        if (signs[i] == ZELExpSignUnknown) signs[i] = static_cast<std::int8_t>(ScalarAfterFirstStage(q[i], s[i]).sign);
+    }
+    return 0;
+}
+
+}  // namespace
+
 void CompareBatch(const Quadratic* left, const Quadratic* right, std::size_t n, std::int8_t* signs,
                   InstructionSet set) {
     if (n != 0) RequireArrays(left && right && signs, "left, right and signs must not be null when n > 0");
-    ZELExpInDefaultFloatEnvironment([&] {
-        FirstStage(left, right, n, signs, set);
-        for (std::size_t i = 0; i < n; ++i) {
-            if (signs[i] == ZELExpSignUnknown)
-                signs[i] = static_cast<std::int8_t>(detail::CompareAfterFirstStage(left[i], right[i]).sign);
-        }
-    });
+    ZELExpInDefaultFloatEnvironment<&PairBatchInDefault>(left, right, n, signs, set);
 }
 
 void CompareBatch(const Quadratic* q, const double* s, std::size_t n, std::int8_t* signs, InstructionSet set) {
     if (n != 0) RequireArrays(q && s && signs, "q, s and signs must not be null when n > 0");
-    ZELExpInDefaultFloatEnvironment([&] {
-        FirstStage(q, s, n, signs, set);
-        for (std::size_t i = 0; i < n; ++i) {
-            if (signs[i] == ZELExpSignUnknown)
-                signs[i] = static_cast<std::int8_t>(detail::CompareScalarAfterFirstStage(q[i], s[i]).sign);
-        }
-    });
+    ZELExpInDefaultFloatEnvironment<&ScalarBatchInDefault>(q, s, n, signs, set);
 }
 
 }  // namespace ZELExpCascade

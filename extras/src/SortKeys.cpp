@@ -12,30 +12,34 @@
 
 namespace ZELExpCascade {
 
-bool SortKey::IsExact() const {
-    return ZELExpInDefaultFloatEnvironment([this] { return lo == hi; });
-}
+namespace {
+
+bool IsExactInDefault(const SortKey& key) { return key.lo == key.hi; }
+
+}  // namespace
+
+bool SortKey::IsExact() const { return ZELExpInDefaultFloatEnvironment<&IsExactInDefault>(*this); }
 
 SortKey MakeSortKey(const Quadratic& q, Kind* kind) {
-    return ZELExpInDefaultFloatEnvironment([&] { return detail::MakeSortKeyInDefault(q, kind); });
+    return ZELExpInDefaultFloatEnvironment<&detail::MakeSortKeyInDefault>(q, kind);
 }
 
 SortKey MakeSortKey(const Quadratic& q) { return MakeSortKey(q, nullptr); }
 
 Decision Compare(const SortKey& x, const SortKey& y) {
-    return ZELExpInDefaultFloatEnvironment([&] { return detail::CompareKeysInDefault(x, y); });
+    return ZELExpInDefaultFloatEnvironment<&detail::CompareKeysInDefault>(x, y);
 }
 
 bool Less(const SortKey& x, const SortKey& y) {
-    return ZELExpInDefaultFloatEnvironment([&] { return detail::LessInDefault(x, y); });
+    return ZELExpInDefaultFloatEnvironment<&detail::LessInDefault>(x, y);
 }
 
 bool EnclosuresDecide(const SortKey& x, const SortKey& y) {
-    return ZELExpInDefaultFloatEnvironment([&] { return detail::EnclosuresDecideInDefault(x, y); });
+    return ZELExpInDefaultFloatEnvironment<&detail::EnclosuresDecideInDefault>(x, y);
 }
 
 void SortKeys(SortKey* first, SortKey* last) {
-    ZELExpInDefaultFloatEnvironment([&] { detail::SortKeysInDefault(first, last); });
+    ZELExpInDefaultFloatEnvironment<&detail::SortKeysInDefault>(first, last);
 }
 
 }  // namespace ZELExpCascade

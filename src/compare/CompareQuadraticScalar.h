@@ -94,26 +94,30 @@ ZELEXP_INLINE ZELExpSign_t CompareWithRational(const ZELExpQuadraticNumber<T>& q
     return ZELExpKindOperations::Opposite(CompareWithScalar(scaled, r.numerator));
 }
 
+// SignOf: the comparison with the kind's zero.
+template <class T>
+ZELEXP_INLINE ZELExpSign_t CompareWithZero(const ZELExpQuadraticNumber<T>& q) {
+    const T zero = ZELExpKindOperations::Constant<T>(0.0);
+    return CompareWithScalar(q, zero);
+}
+
 }  // namespace ZELExpScalarComparison
 
 // Each exported predicate runs in the default floating-point environment,
 // whatever the caller's (ZELExpFloatEnvironment.h).
 template <class T>
 const ZELExpSign_t ZELExpCompareNumbers(const ZELExpQuadraticNumber<T>& q, const T& s) {
-    return ZELExpInDefaultFloatEnvironment([&] { return ZELExpScalarComparison::CompareWithScalar(q, s); });
+    return ZELExpInDefaultFloatEnvironment<&ZELExpScalarComparison::CompareWithScalar<T>>(q, s);
 }
 
 template <class T>
 const ZELExpSign_t ZELExpCompareNumbers(const ZELExpQuadraticNumber<T>& q, const ZELExpRationalNumber<T>& r) {
-    return ZELExpInDefaultFloatEnvironment([&] { return ZELExpScalarComparison::CompareWithRational(q, r); });
+    return ZELExpInDefaultFloatEnvironment<&ZELExpScalarComparison::CompareWithRational<T>>(q, r);
 }
 
 template <class T>
 ZELExpSign_t SignOf(const ZELExpQuadraticNumber<T>& q) {
-    return ZELExpInDefaultFloatEnvironment([&] {
-        const T zero = ZELExpKindOperations::Constant<T>(0.0);
-        return ZELExpScalarComparison::CompareWithScalar(q, zero);
-    });
+    return ZELExpInDefaultFloatEnvironment<&ZELExpScalarComparison::CompareWithZero<T>>(q);
 }
 
 #endif

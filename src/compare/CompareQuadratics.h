@@ -34,7 +34,7 @@ ZELEXP_INLINE ZELExpSign_t ComparePair(const ZELExpQuadraticNumber<T>& left, con
 // (ZELExpFloatEnvironment.h).
 template <class T>
 const ZELExpSign_t ZELExpCompareNumbers(const ZELExpQuadraticNumber<T>& left, const ZELExpQuadraticNumber<T>& right) {
-    return ZELExpInDefaultFloatEnvironment([&] { return ZELExpPairComparison::ComparePair(left, right); });
+    return ZELExpInDefaultFloatEnvironment<&ZELExpPairComparison::ComparePair<T>>(left, right);
 }
 
 #endif

@@ -52,12 +52,12 @@ ZELEXP_INLINE ZELExpSign_t CompareRationalWithScalar(const ZELExpRationalNumber<
 // whatever the caller's (ZELExpFloatEnvironment.h).
 template <class T>
 const ZELExpSign_t ZELExpCompareNumbers(const ZELExpRationalNumber<T>& left, const ZELExpRationalNumber<T>& right) {
-    return ZELExpInDefaultFloatEnvironment([&] { return CompareRationals(left, right); });
+    return ZELExpInDefaultFloatEnvironment<&CompareRationals<T>>(left, right);
 }
 
 template <class T>
 const ZELExpSign_t ZELExpCompareNumbers(const ZELExpRationalNumber<T>& left, const T& s) {
-    return ZELExpInDefaultFloatEnvironment([&] { return CompareRationalWithScalar(left, s); });
+    return ZELExpInDefaultFloatEnvironment<&CompareRationalWithScalar<T>>(left, s);
 }
 
 #endif

@@ -24,15 +24,18 @@ inline double DoubleImage(const ZELExpDynamic& x) { return x.value; }
 inline double DoubleImage(const ZELExpInterval& x) { return x.Estimate(); }
 
 template <class T>
+double ClosedFormOf(const ZELExpQuadraticNumber<T>& q) {
+    const double a = DoubleImage(q.a);
+    const double b = DoubleImage(q.b);
+    const double c = DoubleImage(q.c);
+    return ClosedFormRoot(a, b, c, q.lowerRoot);
+}
+
+// In the default floating-point environment, whatever the caller's, so that
+// the result is the same double in every environment.
+template <class T>
 double ToDouble(const ZELExpQuadraticNumber<T>& q) {
-    // In the default floating-point environment, whatever the caller's, so
-    // that the result is the same double in every environment.
-    return ZELExpInDefaultFloatEnvironment([&] {
-        const double a = DoubleImage(q.a);
-        const double b = DoubleImage(q.b);
-        const double c = DoubleImage(q.c);
-        return ClosedFormRoot(a, b, c, q.lowerRoot);
-    });
+    return ZELExpInDefaultFloatEnvironment<&ClosedFormOf<T>>(q);
 }
 
 #endif

@@ -17,12 +17,15 @@ double RefineRootEstimate(double x0, const ZELExpQuadraticNumber<ZELExpFloatRing
     return ZELExpRootRefinement::RefineFrom(x0, q, compare).value;
 }
 
+double RefinedRoot(const ZELExpQuadraticNumber<ZELExpFloatRingExtensionTS>& q) {
+    return RefineRootEstimate(ZELExpRootRefinement::ClosedFormEstimate(q), q);
+}
+
 }  // namespace
 
 // In the default floating-point environment, whatever the caller's: the
 // refinement's steps and midpoints are doubles, and under directed rounding a
 // midpoint can round onto an end of the bracket for ever.
 double ToDouble(const ZELExpQuadraticNumber<ZELExpFloatRingExtensionTS>& q) {
-    return ZELExpInDefaultFloatEnvironment(
-        [&] { return RefineRootEstimate(ZELExpRootRefinement::ClosedFormEstimate(q), q); });
+    return ZELExpInDefaultFloatEnvironment<&RefinedRoot>(q);
 }

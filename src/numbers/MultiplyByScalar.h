@@ -50,7 +50,7 @@ ZELExpQuadraticNumber<T> MultiplyByScalar(const ZELExpQuadraticNumber<T>& q, con
     // In the default floating-point environment, whatever the caller's
     // (ZELExpFloatEnvironment.h): the filtered and interval products are then
     // those the comparisons' bounds are derived for.
-    return ZELExpInDefaultFloatEnvironment([&] { return ZELExpScaling::Multiply(q, s, signOfS); });
+    return ZELExpInDefaultFloatEnvironment<&ZELExpScaling::Multiply<T>>(q, s, signOfS);
 }
 
 #endif
