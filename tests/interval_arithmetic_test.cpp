@@ -637,7 +637,8 @@ TEST(IntervalConstructorTest, RejectsBadEndsWithAClearMessage) {
 
 // ---------------------------------------------------------------------------
 // The caller's rounding mode is left alone. (The operations are only correct in
-// round-to-nearest; here only the mode afterwards matters.)
+// round-to-nearest; here only the mode afterwards matters. Sign() is left out:
+// it checks under ZELEXP_ASSERT that it runs in the default environment.)
 
 TEST(IntervalRoundingModeTest, OperationsLeaveTheCallersModeUntouched) {
     volatile double inputs[] = {0.1, 3.0, DBL_MAX, 0x1p-600, -7.25, kMinSub, kInf, 0.0};
@@ -654,7 +655,7 @@ TEST(IntervalRoundingModeTest, OperationsLeaveTheCallersModeUntouched) {
                 x *= y;
                 ZELExpInterval z(u);
                 z *= ZELExpInterval(v);
-                sink += x.Estimate() + z.Estimate() + static_cast<int>(x.Sign()) + static_cast<int>(z.Sign());
+                sink += x.Estimate() + z.Estimate() + x.Lower() + z.Upper();
             }
         }
         try {
