@@ -1,6 +1,7 @@
 // The zelexp command-line tool, run as a subprocess: exit statuses, error
-// messages, the labelled output of single commands, and a batch script that
-// covers every command.
+// messages, the one certified answer of compare and sign, the per-kind output
+// of --kinds (labelled lines, and a batch script that covers every command),
+// the global options, rounded literals, escaped input and write errors.
 //
 // Expected signs are the true signs worked out by hand for the exact kind. The
 // filtered and interval kinds are pinned only where their answer follows from
@@ -280,9 +281,10 @@ TEST_F(ZelexpTool, ExitStatusAndMessages) {
         {{"frobnicate"}, 2, "", "unknown command 'frobnicate'"},
         {{"compare", "1:2:3:lower"}, 2, "", "too few arguments"},
         {{"compare", "1:2:3:lower", "1", "2"}, 2, "", "too many arguments"},
-        {{"compare", "1", "2"}, 2, "", "no comparison of a scalar with a scalar"},
-        {{"compare", "1", "1/2"}, 2, "", "swap the operands"},
-        {{"compare", "1/2", "1:2:3:lower"}, 2, "", "quadratic rational"},
+        // Every pair compares: a scalar or a rational on the left is turned round.
+        {{"compare", "1", "2"}, 0, "-1 exact", ""},
+        {{"compare", "1", "1/2"}, 0, "1 exact", ""},
+        {{"compare", "1/2", "1:2:3:lower"}, 0, "-1 exact", ""},
         {{"compare", "1:2:3:middle", "1"}, 2, "", "root flag 'middle' must be lower or upper"},
         {{"compare", "1:2:3", "1"}, 2, "", "4 fields, got 3"},
         {{"compare", "1:2:3:lower", "1/2/3"}, 2, "", "single '/'"},
@@ -311,12 +313,30 @@ TEST_F(ZelexpTool, ExitStatusAndMessages) {
         {{"demo", "now"}, 2, "", "takes no arguments"},
         {{"demo"}, 0, "exact", ""},
         // Accepted literals: signed infinities, nan, hexadecimal and subnormal.
-        {{"compare", "1:2:3:lower", "-inf"}, 0, "exact    x", "exact kind cannot evaluate"},
-        {{"compare", "1:2:3:lower", "+INFINITY"}, 0, "exact    x", ""},
-        {{"compare", "1:2:3:lower", "-nan"}, 0, "exact    x", ""},
-        {{"compare", "1:2:3:lower", "0x1p-1074"}, 0, "exact    1", ""},
-        {{"compare", "1:2:3:lower", "4.9e-324"}, 0, "exact    1", ""},
-        {{"compare", "0/1", "0e-400"}, 0, "exact    0", ""},
+        {{"--kinds", "compare", "1:2:3:lower", "-inf"}, 0, "exact    x", "exact kind cannot evaluate"},
+        {{"--kinds", "compare", "1:2:3:lower", "+INFINITY"}, 0, "exact    x", ""},
+        {{"--kinds", "compare", "1:2:3:lower", "-nan"}, 0, "exact    x", ""},
+        {{"--kinds", "compare", "1:2:3:lower", "0x1p-1074"}, 0, "exact    1", ""},
+        {{"--kinds", "compare", "1:2:3:lower", "4.9e-324"}, 0, "exact    1", ""},
+        {{"--kinds", "compare", "0/1", "0e-400"}, 0, "exact    0", ""},
+        // The same literals answered once.
+        {{"compare", "1:2:3:lower", "-inf"}, 0, "unknown interval", ""},
+        {{"compare", "1:2:3:lower", "0x1p-1074"}, 0, "1 ", ""},
+        {{"compare", "0/1", "0e-400"}, 0, "0 exact", ""},
+        // The global options and --.
+        {{"--kinds"}, 2, "", "no command given"},
+        {{"--strict", "--kinds"}, 2, "", "no command given"},
+        {{"--bogus", "compare", "1", "2"}, 2, "", "unknown option '--bogus'"},
+        {{"-x", "compare", "1", "2"}, 2, "", "unknown option '-x'"},
+        {{"compare", "--kinds", "1", "2"}, 2, "", "write it before the command, as in zelexp --kinds compare"},
+        {{"sign", "--strict", "1:2:3:lower"}, 2, "", "write it before the command"},
+        {{"batch", "--kinds"}, 2, "", "write it before the command"},
+        {{"--kinds", "--version"}, 0, "zelexp ", ""},
+        {{"--", "--help"}, 2, "", "unknown command '--help'"},
+        {{"compare", "--", "--conjugate", "1"}, 2, "", "'--conjugate' is not a number"},
+        {{"compare", "--", "1:2:3:upper", "2"}, 0, "1 ", ""},
+        {{"--", "compare", "1", "2"}, 0, "-1 exact", ""},
+        {{"--kinds", "--", "compare", "1", "2"}, 0, "exact    -1", ""},
     };
     for (const StatusCase& c : cases) {
         std::string command;
@@ -344,13 +364,13 @@ TEST_F(ZelexpTool, LabelledOutput) {
     const LabelledCase cases[] = {
         // The root 1 of x^2 - 4x + 3 against 1: V(1) = -1 is certain, P(1) = 0
         // has a non-zero bound in the filter, so it cannot decide.
-        {{"compare", "1:2:3:lower", "1"}, {"dynamic  unknown", "interval unknown|0", "exact    0"}},
+        {{"--kinds", "compare", "1:2:3:lower", "1"}, {"dynamic  unknown", "interval unknown|0", "exact    0"}},
         // Against 2, its vertex: P(2) = -1 decides in every kind.
-        {{"compare", "1:2:3:lower", "2"}, {"dynamic  -1", "interval -1", "exact    -1"}},
-        {{"compare", "1/3", "0.25"}, {"dynamic  1", "interval 1", "exact    1"}},
-        {{"compare", "--conjugate", "1:2:3:upper", "1:2:3:lower"}, {"dynamic  1", "interval 1", "exact    1"}},
-        {{"compare", "1:2:3:upper", "1:2:3:lower", "--conjugate"}, {"dynamic  1", "interval 1", "exact    1"}},
-        {{"sign", "1:0:-2:lower"}, {"dynamic  -1", "interval -1", "exact    -1"}},
+        {{"--kinds", "compare", "1:2:3:lower", "2"}, {"dynamic  -1", "interval -1", "exact    -1"}},
+        {{"--kinds", "compare", "1/3", "0.25"}, {"dynamic  1", "interval 1", "exact    1"}},
+        {{"--kinds", "compare", "--conjugate", "1:2:3:upper", "1:2:3:lower"}, {"dynamic  1", "interval 1", "exact    1"}},
+        {{"--kinds", "compare", "1:2:3:upper", "1:2:3:lower", "--conjugate"}, {"dynamic  1", "interval 1", "exact    1"}},
+        {{"--kinds", "sign", "1:0:-2:lower"}, {"dynamic  -1", "interval -1", "exact    -1"}},
         {{"todouble", "1:1.5:2:lower"}, {"dynamic  1", "interval 1", "exact    1"}},
         // The correctly rounded sqrt(2), one line; the exact kind's ToDouble
         // is within 5e-13 only.
@@ -359,7 +379,7 @@ TEST_F(ZelexpTool, LabelledOutput) {
                                         "exact    1.4142135623725429"}},
         {{"scale", "1:2:3:lower", "-2", "-1"},
          {"dynamic  1 -4 12 upper", "interval 1 -4 12 upper", "exact    1 -4 12 upper"}},
-        {{"compare", "1:2:3:lower", "nan"}, {"dynamic  unknown", "interval unknown", "exact    x"}},
+        {{"--kinds", "compare", "1:2:3:lower", "nan"}, {"dynamic  unknown", "interval unknown", "exact    x"}},
     };
     for (const LabelledCase& c : cases) {
         SCOPED_TRACE(CommandLine(c.arguments));
@@ -373,8 +393,8 @@ TEST_F(ZelexpTool, LabelledOutput) {
 }
 
 // ---------------------------------------------------------------------------
-// A batch script: one output line per command line, comments and blank lines
-// skipped, errors reported in place.
+// A batch script under --kinds: one output line per command line, comments and
+// blank lines skipped, errors reported in place.
 
 struct BatchLine {
     const char* input;
@@ -453,7 +473,13 @@ const BatchLine kScript[] = {
     {"scale 1:2:3:lower nan 1", "1 nan nan lower | 1 nan nan lower | x"},
     {"scale 1:2:3:lower nan -2", "error: dynamic: Product of a quadratic number..."},
     // Lines that cannot be read or that the library has no comparison for.
-    {"compare 1 2", "error: compare: there is no comparison of a scalar with a scalar..."},
+    // Pairs turned round: a scalar or a rational on the left, two scalars.
+    {"compare 1 2", "-1 -1 -1"},
+    {"compare 2 1:2:3:lower", "1 1 1"},
+    {"compare 3 1:2:3:upper", "-2 -2|0 0"},
+    {"compare 1/2 1:2:3:lower", "-1 -1 -1"},
+    {"compare 1/4 1/3", "-1 -1 -1"},
+    {"compare 0.5 1/3", "1 1 1"},
     {"compare 1:2:3:lower 1x", "error: compare: '1x' is not a number..."},
     {"compare 1:2:3:lower 1e999", "error: compare: '1e999' is out of range..."},
     {"compare-linked 1:2:3:lower 2", "error: compare-linked: linking needs two quadratic numbers..."},
@@ -492,7 +518,7 @@ void CheckBatchOutput(const ToolRun& run) {
 }
 
 TEST_F(ZelexpTool, BatchFromStandardInput) {
-    const ToolRun run = RunTool({"batch"}, ScriptText());
+    const ToolRun run = RunTool({"--kinds", "batch"}, ScriptText());
     EXPECT_EQ(run.status, 1) << "the script holds failing lines";
     CheckBatchOutput(run);
     // The exact kind's reasons, with line numbers counted over all input lines.
@@ -506,13 +532,14 @@ TEST_F(ZelexpTool, BatchFromStandardInput) {
 
 TEST_F(ZelexpTool, BatchFromFileAndDash) {
     const TempFile script(ScriptText());
-    CheckBatchOutput(RunTool({"batch", script.Path()}));
-    CheckBatchOutput(RunTool({"batch", "-"}, ScriptText()));
+    CheckBatchOutput(RunTool({"--kinds", "batch", script.Path()}));
+    CheckBatchOutput(RunTool({"--kinds", "batch", "-"}, ScriptText()));
+    CheckBatchOutput(RunTool({"--kinds", "batch", "--", script.Path()}));
 }
 
 TEST_F(ZelexpTool, BatchExitStatusCountsOnlyFailedLines) {
     // A line where only the exact kind cannot evaluate does not fail the run.
-    const ToolRun good = RunTool({"batch"}, "compare 1/3 1/2\ncompare 1:2:3:lower nan\n# done\n");
+    const ToolRun good = RunTool({"--kinds", "batch"}, "compare 1/3 1/2\ncompare 1:2:3:lower nan\n# done\n");
     EXPECT_EQ(good.status, 0) << good.err;
     EXPECT_EQ(good.out, "-1 -1 -1\n-2 -2 x\n");
     EXPECT_NE(good.err.find("line 2: exact kind cannot evaluate"), std::string::npos) << good.err;
@@ -522,7 +549,7 @@ TEST_F(ZelexpTool, BatchExitStatusCountsOnlyFailedLines) {
     EXPECT_EQ(empty.out, "");
 
     // The run goes on after a failed line.
-    const ToolRun bad = RunTool({"batch"}, "compare 1 2\nsign 1:2:3:upper\n");
+    const ToolRun bad = RunTool({"--kinds", "batch"}, "compare 1 2x\nsign 1:2:3:upper\n");
     EXPECT_EQ(bad.status, 1);
     const std::vector<std::string> lines = Lines(bad.out);
     ASSERT_EQ(lines.size(), 2u) << bad.out;
@@ -530,7 +557,7 @@ TEST_F(ZelexpTool, BatchExitStatusCountsOnlyFailedLines) {
     EXPECT_EQ(lines[1], "1 1 1");
 
     // The last line needs no newline.
-    const ToolRun unterminated = RunTool({"batch"}, "sign 1:2:3:upper");
+    const ToolRun unterminated = RunTool({"--kinds", "batch"}, "sign 1:2:3:upper");
     EXPECT_EQ(unterminated.status, 0);
     EXPECT_EQ(unterminated.out, "1 1 1\n");
 }
@@ -599,7 +626,7 @@ TEST_F(ZelexpTool, WarnsAboutBrokenPreconditions) {
         }
     }
     // In a batch the warning names its line, and stdout is unchanged.
-    const ToolRun batch = RunTool({"batch"}, "sign 1:2:3:upper\ncompare 1:0:1:lower 0\n");
+    const ToolRun batch = RunTool({"--kinds", "batch"}, "sign 1:2:3:upper\ncompare 1:0:1:lower 0\n");
     EXPECT_EQ(batch.status, 0);
     EXPECT_EQ(batch.out, "1 1 1\n-1 -1 -1\n");
     EXPECT_NE(batch.err.find("zelexp: line 2: warning: '1:0:1:lower' has b^2 - a*c < 0"), std::string::npos)
@@ -626,7 +653,7 @@ TEST_F(ZelexpTool, BatchErrorsNameTheirLineAndALeadingByteOrderMarkIsSkipped) {
     };
     for (const NumberedBatchCase& c : cases) {
         SCOPED_TRACE(c.input);
-        const ToolRun run = RunTool({"batch"}, c.input);
+        const ToolRun run = RunTool({"--kinds", "batch"}, c.input);
         EXPECT_EQ(run.status, c.status) << run.out << run.err;
         const std::vector<std::string> lines = Lines(run.out);
         ASSERT_EQ(lines.size(), c.linePrefixes.size()) << run.out;
@@ -676,7 +703,7 @@ TEST_F(ZelexpTool, ScalarSpellingsReadTheSameDouble) {
     };
     std::string script;
     for (const auto& pair : pairs) script += std::string("compare ") + pair[0] + "/1 " + pair[1] + "\n";
-    const ToolRun run = RunTool({"batch"}, script);
+    const ToolRun run = RunTool({"--kinds", "batch"}, script);
     EXPECT_EQ(run.status, 0) << run.out << run.err;
     const std::vector<std::string> lines = Lines(run.out);
     ASSERT_EQ(lines.size(), sizeof pairs / sizeof pairs[0]) << run.out;
@@ -685,6 +712,10 @@ TEST_F(ZelexpTool, ScalarSpellingsReadTheSameDouble) {
         ASSERT_EQ(fields.size(), 3u) << lines[i];
         EXPECT_EQ(fields[2], "0") << pairs[i][0] << " against " << pairs[i][1];
     }
+    // Answered once, the exact kind decides the pair: 0 exact, every time.
+    const ToolRun once = RunTool({"batch"}, script);
+    EXPECT_EQ(once.status, 0) << once.out << once.err;
+    for (const std::string& line : Lines(once.out)) EXPECT_EQ(line, "0 exact");
 }
 
 }  // namespace
