@@ -66,9 +66,7 @@ void CheckRounding(const std::string& text, double value, Rounding rounding, std
     const bool looksExact = form == LiteralForm::Integer || form == LiteralForm::Hexadecimal;
     if (rounding == Rounding::Warn && (!looksExact || warnings == nullptr)) return;
     if (NamesItsDoubleExactly(text, value)) return;
-    const std::string what =
-        Quoted(text) + (form == LiteralForm::Hexadecimal ? " has more significant bits than a double holds"
-                                                         : " is not exactly a double");
+    const std::string what = Quoted(text) + " is not exactly a double";
     if (rounding == Rounding::Refuse)
         throw UsageError(what + " (the nearest is " + BothSpellings(value) + "); --strict refuses rounded literals");
     warnings->push_back(what + ": it is read as the nearest double, " + BothSpellings(value));
