@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The project's two entry points on a fresh Debian machine:
-#   ./dev.sh demo   install what is missing, build, run zelexp on its example
+#   ./dev.sh demo   install what the tool needs, build the zelexp tool alone
+#                   (in build-demo/), run it on its example
 #   ./dev.sh test   install what is missing, build, run the whole test suite
 # Other commands: ./dev.sh build | bench | sanitize | tsan | fuzz [SECONDS]
 #   ./dev.sh windows  cross-build the Windows DLLs and run the suite under Wine
@@ -9,13 +10,19 @@ cd "$(dirname "$0")"
 
 BUILD_DIR=${ZELEXP_BUILD_DIR:-build}
 JOBS=${ZELEXP_JOBS:-$(nproc 2>/dev/null || echo 2)}
-PACKAGES=(cmake g++ make libgmp-dev libgtest-dev libbenchmark-dev)
+# What the library and the zelexp tool need, and nothing more: the demo.
+DEMO_PACKAGES=(cmake g++ make libgmp-dev)
+PACKAGES=("${DEMO_PACKAGES[@]}" libgtest-dev libbenchmark-dev)
 # The Python package (python/) and its tests.
 PACKAGES+=(python3 python3-dev python3-numpy pybind11-dev python3-pytest python3-setuptools python3-wheel python3-venv)
 
+# install_missing [PACKAGE...]: the given packages, by default PACKAGES, that
+# dpkg does not know as installed.
 install_missing() {
+  local wanted=("$@")
+  [ ${#wanted[@]} -ne 0 ] || wanted=("${PACKAGES[@]}")
   local missing=()
-  for p in "${PACKAGES[@]}"; do
+  for p in "${wanted[@]}"; do
     dpkg -s "$p" >/dev/null 2>&1 || missing+=("$p")
   done
   [ ${#missing[@]} -eq 0 ] && return 0
@@ -37,9 +44,26 @@ configure_and_build() {
 
 case "${1:-}" in
   demo)
-    install_missing
-    configure_and_build "$BUILD_DIR"
-    "$BUILD_DIR/bin/zelexp" demo
+    # The tool alone, in its own build directory, so that a first try neither
+    # waits for the test suite nor disturbs the main build.
+    install_missing "${DEMO_PACKAGES[@]}"
+    dir="$BUILD_DIR-demo"
+    cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=Release -DZELEXP_BUILD_TESTS=OFF -DZELEXP_BUILD_BENCH=OFF \
+      -DZELEXP_BUILD_PYTHON=OFF -DZELEXP_BUILD_EXAMPLES=OFF -DZELEXP_BUILD_TOOLS=ON
+    echo "-- Building the zelexp tool ($JOBS jobs; log in $dir/build.log)"
+    if ! cmake --build "$dir" --target zelexp -j "$JOBS" >"$dir/build.log" 2>&1; then
+      tail -n 40 "$dir/build.log" >&2
+      echo "dev.sh: the build failed; the whole log is $dir/build.log" >&2
+      exit 1
+    fi
+    echo
+    "$dir/bin/zelexp" demo
+    tool="$(cd "$dir/bin" && pwd -P)/zelexp"
+    echo
+    echo "The tool is $tool"
+    echo "To put it on your PATH (with the libraries it loads, in ~/.local/lib):"
+    echo "  cmake --install $(pwd -P)/$dir --prefix ~/.local"
+    echo "  export PATH=\"\$HOME/.local/bin:\$PATH\"    # if ~/.local/bin is not on it yet"
     ;;
   test)
     install_missing
@@ -70,6 +94,9 @@ case "${1:-}" in
     ZELEXP_FUZZ_SECONDS=${2:-60} bash fuzz/ci.sh
     ;;
   bench)
+    # The peers the table compares with: CGAL (it brings GMP and MPFR) and
+    # Boost's headers for Boost.Interval (bench/CMakeLists.txt).
+    PACKAGES+=(libcgal-dev libboost-dev)
     install_missing
     configure_and_build "$BUILD_DIR" -DCMAKE_BUILD_TYPE=Release
     bash bench/compare.sh "$BUILD_DIR"

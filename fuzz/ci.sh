@@ -14,18 +14,46 @@ cd "$(dirname "$0")/.."
 BUILD_DIR=${ZELEXP_FUZZ_BUILD_DIR:-build-fuzz}
 SECONDS_EACH=${ZELEXP_FUZZ_SECONDS:-60}
 JOBS=${ZELEXP_JOBS:-$(nproc 2>/dev/null || echo 2)}
-PACKAGES=(cmake make clang libclang-rt-14-dev libgmp-dev)
+PACKAGES=(cmake make clang libgmp-dev)
+
+sudo=""
+[ "$(id -u)" -eq 0 ] || sudo="sudo"
+apt_updated=0
+install_packages() {
+  echo "Installing: $*"
+  if [ $apt_updated -eq 0 ]; then
+    $sudo apt-get update -qq
+    apt_updated=1
+  fi
+  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq "$@"
+}
 
 missing=()
 for p in "${PACKAGES[@]}"; do
   dpkg -s "$p" >/dev/null 2>&1 || missing+=("$p")
 done
-if [ ${#missing[@]} -ne 0 ]; then
-  sudo=""
-  [ "$(id -u)" -eq 0 ] || sudo="sudo"
-  echo "Installing: ${missing[*]}"
-  $sudo apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq "${missing[@]}"
+[ ${#missing[@]} -eq 0 ] || install_packages "${missing[@]}"
+
+# libFuzzer and the sanitizer runtimes belong to the installed clang's own
+# version. Debian ships them as libclang-rt-<major>-dev since clang 14; older
+# releases have them in libclang-common-<major>-dev, which clang depends on.
+# The version comes from the clang on the PATH, not from a fixed release.
+fuzzer_runtime() {
+  find "$(clang -print-resource-dir 2>/dev/null)" -name 'libclang_rt.fuzzer*.a' -print -quit 2>/dev/null
+}
+if [ -z "$(fuzzer_runtime)" ]; then
+  major=$(clang --version | sed -n 's/.*clang version \([0-9][0-9]*\).*/\1/p' | head -n 1)
+  runtime="libclang-rt-${major}-dev"
+  if [ -n "$major" ] && apt-cache show "$runtime" >/dev/null 2>&1; then
+    dpkg -s "$runtime" >/dev/null 2>&1 || install_packages "$runtime"
+  else
+    echo "fuzz/ci.sh: no package $runtime in apt; looking for libFuzzer in clang's own files" >&2
+  fi
+fi
+if [ -z "$(fuzzer_runtime)" ]; then
+  echo "fuzz/ci.sh: libFuzzer (libclang_rt.fuzzer*.a) not found under $(clang -print-resource-dir 2>/dev/null)" >&2
+  echo "  for $(clang --version | head -n 1); install the clang runtime package of that version" >&2
+  exit 1
 fi
 
 cmake -S . -B "$BUILD_DIR" -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \

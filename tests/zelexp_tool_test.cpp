@@ -1,6 +1,7 @@
 // The zelexp command-line tool, run as a subprocess: exit statuses, error
-// messages, the labelled output of single commands, and a batch script that
-// covers every command.
+// messages, the one certified answer of compare and sign, the per-kind output
+// of --kinds (labelled lines, and a batch script that covers every command),
+// the global options, rounded literals, escaped input and write errors.
 //
 // Expected signs are the true signs worked out by hand for the exact kind. The
 // filtered and interval kinds are pinned only where their answer follows from
@@ -139,7 +140,10 @@ HANDLE OpenInherited(const std::string& path, DWORD access, DWORD disposition) {
 
 // Runs the tool with the given arguments, its standard input read from a file
 // that holds `input`.
-ToolRun RunTool(const std::vector<std::string>& arguments, const std::string& input = "") {
+// `stdoutPath`, when given, is opened for standard output instead (the
+// output is then not collected).
+ToolRun RunTool(const std::vector<std::string>& arguments, const std::string& input = "",
+                const char* stdoutPath = nullptr) {
     TempFile in(input), out, err;
     ToolRun run;
 #if defined(_WIN32)
@@ -149,7 +153,8 @@ ToolRun RunTool(const std::vector<std::string>& arguments, const std::string& in
     line.push_back('\0');
 
     const HANDLE handles[3] = {OpenInherited(in.Path(), GENERIC_READ, OPEN_EXISTING),
-                               OpenInherited(out.Path(), GENERIC_WRITE, TRUNCATE_EXISTING),
+                               OpenInherited(stdoutPath ? stdoutPath : out.Path(), GENERIC_WRITE,
+                                             stdoutPath ? OPEN_EXISTING : TRUNCATE_EXISTING),
                                OpenInherited(err.Path(), GENERIC_WRITE, TRUNCATE_EXISTING)};
     STARTUPINFOA startup{};
     startup.cb = sizeof startup;
@@ -179,7 +184,8 @@ ToolRun RunTool(const std::vector<std::string>& arguments, const std::string& in
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 0, in.Path().c_str(), O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 1, out.Path().c_str(), O_WRONLY | O_TRUNC, 0);
+    posix_spawn_file_actions_addopen(&actions, 1, stdoutPath ? stdoutPath : out.Path().c_str(), O_WRONLY | O_TRUNC,
+                                     0);
     posix_spawn_file_actions_addopen(&actions, 2, err.Path().c_str(), O_WRONLY | O_TRUNC, 0);
 
     std::vector<std::string> words;
@@ -280,9 +286,10 @@ TEST_F(ZelexpTool, ExitStatusAndMessages) {
         {{"frobnicate"}, 2, "", "unknown command 'frobnicate'"},
         {{"compare", "1:2:3:lower"}, 2, "", "too few arguments"},
         {{"compare", "1:2:3:lower", "1", "2"}, 2, "", "too many arguments"},
-        {{"compare", "1", "2"}, 2, "", "no comparison of a scalar with a scalar"},
-        {{"compare", "1", "1/2"}, 2, "", "swap the operands"},
-        {{"compare", "1/2", "1:2:3:lower"}, 2, "", "quadratic rational"},
+        // Every pair compares: a scalar or a rational on the left is turned round.
+        {{"compare", "1", "2"}, 0, "-1 exact", ""},
+        {{"compare", "1", "1/2"}, 0, "1 exact", ""},
+        {{"compare", "1/2", "1:2:3:lower"}, 0, "-1 exact", ""},
         {{"compare", "1:2:3:middle", "1"}, 2, "", "root flag 'middle' must be lower or upper"},
         {{"compare", "1:2:3", "1"}, 2, "", "4 fields, got 3"},
         {{"compare", "1:2:3:lower", "1/2/3"}, 2, "", "single '/'"},
@@ -311,12 +318,30 @@ TEST_F(ZelexpTool, ExitStatusAndMessages) {
         {{"demo", "now"}, 2, "", "takes no arguments"},
         {{"demo"}, 0, "exact", ""},
         // Accepted literals: signed infinities, nan, hexadecimal and subnormal.
-        {{"compare", "1:2:3:lower", "-inf"}, 0, "exact    x", "exact kind cannot evaluate"},
-        {{"compare", "1:2:3:lower", "+INFINITY"}, 0, "exact    x", ""},
-        {{"compare", "1:2:3:lower", "-nan"}, 0, "exact    x", ""},
-        {{"compare", "1:2:3:lower", "0x1p-1074"}, 0, "exact    1", ""},
-        {{"compare", "1:2:3:lower", "4.9e-324"}, 0, "exact    1", ""},
-        {{"compare", "0/1", "0e-400"}, 0, "exact    0", ""},
+        {{"--kinds", "compare", "1:2:3:lower", "-inf"}, 0, "exact    x", "exact kind cannot evaluate"},
+        {{"--kinds", "compare", "1:2:3:lower", "+INFINITY"}, 0, "exact    x", ""},
+        {{"--kinds", "compare", "1:2:3:lower", "-nan"}, 0, "exact    x", ""},
+        {{"--kinds", "compare", "1:2:3:lower", "0x1p-1074"}, 0, "exact    1", ""},
+        {{"--kinds", "compare", "1:2:3:lower", "4.9e-324"}, 0, "exact    1", ""},
+        {{"--kinds", "compare", "0/1", "0e-400"}, 0, "exact    0", ""},
+        // The same literals answered once.
+        {{"compare", "1:2:3:lower", "-inf"}, 0, "unknown interval", ""},
+        {{"compare", "1:2:3:lower", "0x1p-1074"}, 0, "1 ", ""},
+        {{"compare", "0/1", "0e-400"}, 0, "0 exact", ""},
+        // The global options and --.
+        {{"--kinds"}, 2, "", "no command given"},
+        {{"--strict", "--kinds"}, 2, "", "no command given"},
+        {{"--bogus", "compare", "1", "2"}, 2, "", "unknown option '--bogus'"},
+        {{"-x", "compare", "1", "2"}, 2, "", "unknown option '-x'"},
+        {{"compare", "--kinds", "1", "2"}, 2, "", "write it before the command, as in zelexp --kinds compare"},
+        {{"sign", "--strict", "1:2:3:lower"}, 2, "", "write it before the command"},
+        {{"batch", "--kinds"}, 2, "", "write it before the command"},
+        {{"--kinds", "--version"}, 0, "zelexp ", ""},
+        {{"--", "--help"}, 2, "", "unknown command '--help'"},
+        {{"compare", "--", "--conjugate", "1"}, 2, "", "'--conjugate' is not a number"},
+        {{"compare", "--", "1:2:3:upper", "2"}, 0, "1 ", ""},
+        {{"--", "compare", "1", "2"}, 0, "-1 exact", ""},
+        {{"--kinds", "--", "compare", "1", "2"}, 0, "exact    -1", ""},
     };
     for (const StatusCase& c : cases) {
         std::string command;
@@ -344,13 +369,13 @@ TEST_F(ZelexpTool, LabelledOutput) {
     const LabelledCase cases[] = {
         // The root 1 of x^2 - 4x + 3 against 1: V(1) = -1 is certain, P(1) = 0
         // has a non-zero bound in the filter, so it cannot decide.
-        {{"compare", "1:2:3:lower", "1"}, {"dynamic  unknown", "interval unknown|0", "exact    0"}},
+        {{"--kinds", "compare", "1:2:3:lower", "1"}, {"dynamic  unknown", "interval unknown|0", "exact    0"}},
         // Against 2, its vertex: P(2) = -1 decides in every kind.
-        {{"compare", "1:2:3:lower", "2"}, {"dynamic  -1", "interval -1", "exact    -1"}},
-        {{"compare", "1/3", "0.25"}, {"dynamic  1", "interval 1", "exact    1"}},
-        {{"compare", "--conjugate", "1:2:3:upper", "1:2:3:lower"}, {"dynamic  1", "interval 1", "exact    1"}},
-        {{"compare", "1:2:3:upper", "1:2:3:lower", "--conjugate"}, {"dynamic  1", "interval 1", "exact    1"}},
-        {{"sign", "1:0:-2:lower"}, {"dynamic  -1", "interval -1", "exact    -1"}},
+        {{"--kinds", "compare", "1:2:3:lower", "2"}, {"dynamic  -1", "interval -1", "exact    -1"}},
+        {{"--kinds", "compare", "1/3", "0.25"}, {"dynamic  1", "interval 1", "exact    1"}},
+        {{"--kinds", "compare", "--conjugate", "1:2:3:upper", "1:2:3:lower"}, {"dynamic  1", "interval 1", "exact    1"}},
+        {{"--kinds", "compare", "1:2:3:upper", "1:2:3:lower", "--conjugate"}, {"dynamic  1", "interval 1", "exact    1"}},
+        {{"--kinds", "sign", "1:0:-2:lower"}, {"dynamic  -1", "interval -1", "exact    -1"}},
         {{"todouble", "1:1.5:2:lower"}, {"dynamic  1", "interval 1", "exact    1"}},
         // The correctly rounded sqrt(2), one line; the exact kind's ToDouble
         // is within 5e-13 only.
@@ -359,7 +384,7 @@ TEST_F(ZelexpTool, LabelledOutput) {
                                         "exact    1.4142135623725429"}},
         {{"scale", "1:2:3:lower", "-2", "-1"},
          {"dynamic  1 -4 12 upper", "interval 1 -4 12 upper", "exact    1 -4 12 upper"}},
-        {{"compare", "1:2:3:lower", "nan"}, {"dynamic  unknown", "interval unknown", "exact    x"}},
+        {{"--kinds", "compare", "1:2:3:lower", "nan"}, {"dynamic  unknown", "interval unknown", "exact    x"}},
     };
     for (const LabelledCase& c : cases) {
         SCOPED_TRACE(CommandLine(c.arguments));
@@ -373,8 +398,8 @@ TEST_F(ZelexpTool, LabelledOutput) {
 }
 
 // ---------------------------------------------------------------------------
-// A batch script: one output line per command line, comments and blank lines
-// skipped, errors reported in place.
+// A batch script under --kinds: one output line per command line, comments and
+// blank lines skipped, errors reported in place.
 
 struct BatchLine {
     const char* input;
@@ -453,7 +478,13 @@ const BatchLine kScript[] = {
     {"scale 1:2:3:lower nan 1", "1 nan nan lower | 1 nan nan lower | x"},
     {"scale 1:2:3:lower nan -2", "error: dynamic: Product of a quadratic number..."},
     // Lines that cannot be read or that the library has no comparison for.
-    {"compare 1 2", "error: compare: there is no comparison of a scalar with a scalar..."},
+    // Pairs turned round: a scalar or a rational on the left, two scalars.
+    {"compare 1 2", "-1 -1 -1"},
+    {"compare 2 1:2:3:lower", "1 1 1"},
+    {"compare 3 1:2:3:upper", "-2 -2|0 0"},
+    {"compare 1/2 1:2:3:lower", "-1 -1 -1"},
+    {"compare 1/4 1/3", "-1 -1 -1"},
+    {"compare 0.5 1/3", "1 1 1"},
     {"compare 1:2:3:lower 1x", "error: compare: '1x' is not a number..."},
     {"compare 1:2:3:lower 1e999", "error: compare: '1e999' is out of range..."},
     {"compare-linked 1:2:3:lower 2", "error: compare-linked: linking needs two quadratic numbers..."},
@@ -492,7 +523,7 @@ void CheckBatchOutput(const ToolRun& run) {
 }
 
 TEST_F(ZelexpTool, BatchFromStandardInput) {
-    const ToolRun run = RunTool({"batch"}, ScriptText());
+    const ToolRun run = RunTool({"--kinds", "batch"}, ScriptText());
     EXPECT_EQ(run.status, 1) << "the script holds failing lines";
     CheckBatchOutput(run);
     // The exact kind's reasons, with line numbers counted over all input lines.
@@ -506,13 +537,14 @@ TEST_F(ZelexpTool, BatchFromStandardInput) {
 
 TEST_F(ZelexpTool, BatchFromFileAndDash) {
     const TempFile script(ScriptText());
-    CheckBatchOutput(RunTool({"batch", script.Path()}));
-    CheckBatchOutput(RunTool({"batch", "-"}, ScriptText()));
+    CheckBatchOutput(RunTool({"--kinds", "batch", script.Path()}));
+    CheckBatchOutput(RunTool({"--kinds", "batch", "-"}, ScriptText()));
+    CheckBatchOutput(RunTool({"--kinds", "batch", "--", script.Path()}));
 }
 
 TEST_F(ZelexpTool, BatchExitStatusCountsOnlyFailedLines) {
     // A line where only the exact kind cannot evaluate does not fail the run.
-    const ToolRun good = RunTool({"batch"}, "compare 1/3 1/2\ncompare 1:2:3:lower nan\n# done\n");
+    const ToolRun good = RunTool({"--kinds", "batch"}, "compare 1/3 1/2\ncompare 1:2:3:lower nan\n# done\n");
     EXPECT_EQ(good.status, 0) << good.err;
     EXPECT_EQ(good.out, "-1 -1 -1\n-2 -2 x\n");
     EXPECT_NE(good.err.find("line 2: exact kind cannot evaluate"), std::string::npos) << good.err;
@@ -522,7 +554,7 @@ TEST_F(ZelexpTool, BatchExitStatusCountsOnlyFailedLines) {
     EXPECT_EQ(empty.out, "");
 
     // The run goes on after a failed line.
-    const ToolRun bad = RunTool({"batch"}, "compare 1 2\nsign 1:2:3:upper\n");
+    const ToolRun bad = RunTool({"--kinds", "batch"}, "compare 1 2x\nsign 1:2:3:upper\n");
     EXPECT_EQ(bad.status, 1);
     const std::vector<std::string> lines = Lines(bad.out);
     ASSERT_EQ(lines.size(), 2u) << bad.out;
@@ -530,7 +562,7 @@ TEST_F(ZelexpTool, BatchExitStatusCountsOnlyFailedLines) {
     EXPECT_EQ(lines[1], "1 1 1");
 
     // The last line needs no newline.
-    const ToolRun unterminated = RunTool({"batch"}, "sign 1:2:3:upper");
+    const ToolRun unterminated = RunTool({"--kinds", "batch"}, "sign 1:2:3:upper");
     EXPECT_EQ(unterminated.status, 0);
     EXPECT_EQ(unterminated.out, "1 1 1\n");
 }
@@ -599,7 +631,7 @@ TEST_F(ZelexpTool, WarnsAboutBrokenPreconditions) {
         }
     }
     // In a batch the warning names its line, and stdout is unchanged.
-    const ToolRun batch = RunTool({"batch"}, "sign 1:2:3:upper\ncompare 1:0:1:lower 0\n");
+    const ToolRun batch = RunTool({"--kinds", "batch"}, "sign 1:2:3:upper\ncompare 1:0:1:lower 0\n");
     EXPECT_EQ(batch.status, 0);
     EXPECT_EQ(batch.out, "1 1 1\n-1 -1 -1\n");
     EXPECT_NE(batch.err.find("zelexp: line 2: warning: '1:0:1:lower' has b^2 - a*c < 0"), std::string::npos)
@@ -626,7 +658,7 @@ TEST_F(ZelexpTool, BatchErrorsNameTheirLineAndALeadingByteOrderMarkIsSkipped) {
     };
     for (const NumberedBatchCase& c : cases) {
         SCOPED_TRACE(c.input);
-        const ToolRun run = RunTool({"batch"}, c.input);
+        const ToolRun run = RunTool({"--kinds", "batch"}, c.input);
         EXPECT_EQ(run.status, c.status) << run.out << run.err;
         const std::vector<std::string> lines = Lines(run.out);
         ASSERT_EQ(lines.size(), c.linePrefixes.size()) << run.out;
@@ -676,7 +708,7 @@ TEST_F(ZelexpTool, ScalarSpellingsReadTheSameDouble) {
     };
     std::string script;
     for (const auto& pair : pairs) script += std::string("compare ") + pair[0] + "/1 " + pair[1] + "\n";
-    const ToolRun run = RunTool({"batch"}, script);
+    const ToolRun run = RunTool({"--kinds", "batch"}, script);
     EXPECT_EQ(run.status, 0) << run.out << run.err;
     const std::vector<std::string> lines = Lines(run.out);
     ASSERT_EQ(lines.size(), sizeof pairs / sizeof pairs[0]) << run.out;
@@ -685,6 +717,408 @@ TEST_F(ZelexpTool, ScalarSpellingsReadTheSameDouble) {
         ASSERT_EQ(fields.size(), 3u) << lines[i];
         EXPECT_EQ(fields[2], "0") << pairs[i][0] << " against " << pairs[i][1];
     }
+    // Answered once, the exact kind decides the pair: 0 exact, every time.
+    const ToolRun once = RunTool({"batch"}, script);
+    EXPECT_EQ(once.status, 0) << once.out << once.err;
+    for (const std::string& line : Lines(once.out)) EXPECT_EQ(line, "0 exact");
+}
+
+// ---------------------------------------------------------------------------
+// compare and sign answered once: one line, the sign and the deciding stage.
+
+// A stage the cascade certifies with: any of its names but interval, which it
+// gives only to non-finite input. The cascade's internals decide which one;
+// the tool's own pairs (a rational, two scalars) always name exact.
+const char* const kCascade = "semi-static|fixed-width|dynamic|exact";
+
+struct CertifiedCase {
+    std::vector<std::string> arguments;
+    const char* sign;   // as the command line spells it
+    const char* stage;  // as LineMatches reads a word
+};
+
+const CertifiedCase kCertifiedCases[] = {
+    // The root 1 of x^2 - 4x + 3 against 1: a tie that no filter decides.
+    {{"compare", "1:2:3:lower", "1"}, "0", kCascade},
+    {{"compare", "1:2:3:lower", "2"}, "-1", kCascade},
+    {{"compare", "1:2:3:upper", "2"}, "1", kCascade},
+    {{"compare", "1:0:-2:upper", "0x1.6a09e667f3bcdp0"}, "-1", kCascade},
+    {{"compare", "1:0:-2:upper", "0x1.6a09e667f3bccp0"}, "1", kCascade},
+    {{"compare", "1:2:3:lower", "2:4:6:lower"}, "0", kCascade},
+    {{"compare", "1:0:-1:upper", "1:10:99:lower"}, "-1", kCascade},
+    // Linked, the flags answer (1 < 9 in truth, but upper > lower).
+    {{"compare", "--conjugate", "1:0:-1:upper", "1:10:99:lower"}, "1", kCascade},
+    {{"compare", "--conjugate", "1:2:3:lower", "1:2:3:upper"}, "-1", kCascade},
+    {{"sign", "1:2:3:lower"}, "1", kCascade},
+    {{"sign", "1:0:-2:lower"}, "-1", kCascade},
+    {{"sign", "1:1:0:lower"}, "0", kCascade},
+    // A scalar on the left against a quadratic number: the cascade, negated.
+    {{"compare", "2", "1:2:3:lower"}, "1", kCascade},
+    {{"compare", "3", "1:2:3:upper"}, "0", kCascade},
+    {{"compare", "0x1.6a09e667f3bcdp0", "1:0:-2:upper"}, "1", kCascade},
+    // Pairs the cascade has no predicate for: the exact kind.
+    {{"compare", "1/3", "1/2"}, "-1", "exact"},
+    {{"compare", "1/2", "2/4"}, "0", "exact"},
+    {{"compare", "1/3", "0.25"}, "1", "exact"},
+    {{"compare", "1/3", "0x1.5555555555555p-2"}, "1", "exact"},
+    {{"compare", "1:2:3:upper", "6/2"}, "0", "exact"},
+    {{"compare", "1:2:3:lower", "1/-2"}, "1", "exact"},
+    {{"compare", "1/2", "1:2:3:lower"}, "-1", "exact"},
+    {{"compare", "6/2", "1:2:3:upper"}, "0", "exact"},
+    {{"compare", "0.25", "1/3"}, "-1", "exact"},
+    {{"compare", "1", "2"}, "-1", "exact"},
+    {{"compare", "-0", "0"}, "0", "exact"},
+    {{"compare", "0x1p-1074", "0"}, "1", "exact"},
+    // Non-finite input, the cascade's rule for every pair.
+    {{"compare", "1:2:3:lower", "nan"}, "unknown", "interval"},
+    {{"compare", "-inf", "1:2:3:lower"}, "unknown", "interval"},
+    {{"compare", "1/2", "inf"}, "unknown", "interval"},
+    {{"compare", "nan/1", "1:2:3:lower"}, "unknown", "interval"},
+    {{"compare", "1", "nan"}, "unknown", "interval"},
+    {{"sign", "1:0:nan:upper"}, "unknown", "interval"},
+};
+
+TEST_F(ZelexpTool, CompareAndSignAnswerOnceWithTheDecidingStage) {
+    for (const CertifiedCase& c : kCertifiedCases) {
+        SCOPED_TRACE(CommandLine(c.arguments));
+        const ToolRun run = RunTool(c.arguments);
+        EXPECT_EQ(run.status, 0) << run.err;
+        const std::vector<std::string> lines = Lines(run.out);
+        ASSERT_EQ(lines.size(), 1u) << run.out;
+        const std::string expected = std::string(c.sign) + " " + c.stage;
+        EXPECT_TRUE(LineMatches(expected, lines[0])) << "expected '" << expected << "', got '" << lines[0] << "'";
+        EXPECT_EQ(run.err.find("cannot evaluate"), std::string::npos) << run.err;
+    }
+}
+
+// The same commands in a batch: -2 for unknown, one line each, and the sign
+// agrees with the exact kind's field of --kinds wherever that kind decides.
+TEST_F(ZelexpTool, BatchAnswersOnceAndAgreesWithTheExactKind) {
+    std::string script;
+    for (const CertifiedCase& c : kCertifiedCases) {
+        std::string line;
+        for (const std::string& word : c.arguments) line += (line.empty() ? "" : " ") + word;
+        if (line.compare(0, 19, "compare --conjugate") == 0) line = "compare-linked" + line.substr(19);
+        script += line + "\n";
+    }
+    const ToolRun once = RunTool({"batch"}, script);
+    const ToolRun kinds = RunTool({"--kinds", "batch"}, script);
+    EXPECT_EQ(once.status, 0) << once.out << once.err;
+    const std::vector<std::string> lines = Lines(once.out);
+    const std::vector<std::string> kindLines = Lines(kinds.out);
+    const std::size_t count = sizeof kCertifiedCases / sizeof kCertifiedCases[0];
+    ASSERT_EQ(lines.size(), count) << once.out;
+    ASSERT_EQ(kindLines.size(), count) << kinds.out;
+    for (std::size_t i = 0; i < count; ++i) {
+        const CertifiedCase& c = kCertifiedCases[i];
+        const std::string sign = std::string(c.sign) == "unknown" ? "-2" : c.sign;
+        const std::string expected = sign + " " + c.stage;
+        EXPECT_TRUE(LineMatches(expected, lines[i])) << "line " << i + 1 << ": expected '" << expected << "', got '"
+                                                     << lines[i] << "'";
+        const std::vector<std::string> fields = Split(kindLines[i], ' ');
+        ASSERT_EQ(fields.size(), 3u) << kindLines[i];
+        if (fields[2] != "x") {
+            EXPECT_EQ(fields[2], sign) << "line " << i + 1 << ": " << kindLines[i];
+        }
+    }
+}
+
+// --kinds prints what the tool printed before compare and sign answered once,
+// byte for byte, on stdout and stderr alike: scripts read it.
+TEST_F(ZelexpTool, KindsOutputIsUnchangedByteForByte) {
+    const char script[] =
+        "# three kinds, as scripts read them\n"
+        "compare 1/3 1/2\n"
+        "compare 1/2 2/4\n"
+        "compare 1:2:3:lower 1\n"
+        "compare 1:2:3:upper 6/2\n"
+        "compare 1:0:-2:upper 0x1.6a09e667f3bcdp0\n"
+        "compare 1:2:3:lower 2:4:6:lower\n"
+        "compare-linked 1:0:-1:upper 1:10:99:lower\n"
+        "compare 1:2:3:lower nan\n"
+        "sign 1:2:3:lower\n"
+        "sign 1:0:-2:lower\n"
+        "scale 1:2:3:lower -2 -1\n"
+        "todouble 1:0:-2:upper\n"
+        "nearest 1:0:-2:upper\n"
+        "scale 1:2:3:lower 1 -2\n"
+        "compare 1:2:3:lower 1x\n";
+    const ToolRun batch = RunTool({"--kinds", "batch"}, script);
+    EXPECT_EQ(batch.status, 1);
+    EXPECT_EQ(batch.out,
+              "-1 -1 -1\n"
+              "-2 0 0\n"
+              "-2 0 0\n"
+              "-2 0 0\n"
+              "-2 -2 -1\n"
+              "-2 0 0\n"
+              "1 1 1\n"
+              "-2 -2 x\n"
+              "1 1 1\n"
+              "-1 -1 -1\n"
+              "1 -4 12 upper | 1 -4 12 upper | 1 -4 12 upper\n"
+              "1.4142135623730951 1.4142135623730951 1.4142135623725429\n"
+              "1.4142135623730951\n"
+              "error: line 15: Product of a quadratic number by a scalar of unknown sign!\n"
+              "error: line 16: compare: '1x' is not a number: unexpected 'x' after '1'\n");
+    EXPECT_EQ(batch.err,
+              "zelexp: line 8: warning: the conjugate link from '1:0:-1:upper' to '1:10:99:lower' joins records "
+              "of different polynomials; the answer comes from the root flags alone\n"
+              "zelexp: line 9: exact kind cannot evaluate: cannot build an exact number from NaN\n");
+
+    const ToolRun single = RunTool({"--kinds", "compare", "1:2:3:lower", "-inf"});
+    EXPECT_EQ(single.status, 0);
+    EXPECT_EQ(single.out, "dynamic  unknown\ninterval unknown\nexact    x\n");
+    EXPECT_EQ(single.err, "zelexp: exact kind cannot evaluate: cannot build an exact number from an infinity\n");
+    const ToolRun sign = RunTool({"--kinds", "sign", "1:0:-2:lower"});
+    EXPECT_EQ(sign.out, "dynamic  -1\ninterval -1\nexact    -1\n");
+    EXPECT_EQ(sign.err, "");
+}
+
+// A scalar or a rational on the left gives the negated answer of the pair
+// turned round, in every kind and answered once.
+TEST_F(ZelexpTool, LeftScalarOrRationalIsTheNegatedTurnedPair) {
+    const char* const pairs[][2] = {
+        {"2", "1:2:3:lower"},   {"0.5", "1:0:-2:upper"}, {"3", "1:2:3:upper"},  {"1/2", "1:2:3:lower"},
+        {"7/2", "1:2:3:upper"}, {"-1/1", "1:0:-1:lower"}, {"0.25", "1/3"},       {"1", "2/2"},
+        {"-3", "1/-2"},
+    };
+    const auto negated = [](const std::string& field) {
+        return field == "1" ? std::string("-1") : field == "-1" ? std::string("1") : field;
+    };
+    for (const auto& pair : pairs) {
+        SCOPED_TRACE(std::string(pair[0]) + " against " + pair[1]);
+        for (const bool kinds : {false, true}) {
+            std::vector<std::string> left{"compare", pair[0], pair[1]};
+            std::vector<std::string> right{"compare", pair[1], pair[0]};
+            if (kinds) {
+                left.insert(left.begin(), "--kinds");
+                right.insert(right.begin(), "--kinds");
+            }
+            const ToolRun l = RunTool(left);
+            const ToolRun r = RunTool(right);
+            ASSERT_EQ(l.status, 0) << l.err;
+            ASSERT_EQ(r.status, 0) << r.err;
+            const std::vector<std::string> ll = Lines(l.out);
+            const std::vector<std::string> rl = Lines(r.out);
+            ASSERT_EQ(ll.size(), rl.size());
+            ASSERT_EQ(ll.size(), kinds ? 3u : 1u) << l.out;
+            for (std::size_t i = 0; i < ll.size(); ++i) {
+                const std::vector<std::string> lw = Split(ll[i], ' ');
+                const std::vector<std::string> rw = Split(rl[i], ' ');
+                ASSERT_FALSE(lw.empty());
+                ASSERT_FALSE(rw.empty());
+                // The sign is the first word answered once, the last per kind;
+                // the stage is the same either way round.
+                EXPECT_EQ(kinds ? lw.back() : lw.front(), negated(kinds ? rw.back() : rw.front()))
+                    << ll[i] << " / " << rl[i];
+                if (!kinds) {
+                    EXPECT_EQ(lw.back(), rw.back());
+                }
+            }
+        }
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Literals that no double holds exactly.
+
+struct RoundingCase {
+    std::vector<std::string> arguments;
+    int status;
+    const char* out;      // the start of stdout ("" for anything)
+    const char* message;  // on stderr; nullptr: no warning at all
+};
+
+TEST_F(ZelexpTool, RoundedLiteralsWarnOrFailUnderStrict) {
+    const RoundingCase cases[] = {
+        // 2^53 + 1 reads as 2^53: an integer looks exact, so it warns.
+        {{"compare", "9007199254740993/1", "9007199254740992"}, 0, "0 exact",
+         "warning: in '9007199254740993/1', the numerator: '9007199254740993' is not exactly a double: it is read "
+         "as the nearest double, 9007199254740992 (0x1p+53)"},
+        {{"compare", "9007199254740992", "1:2:3:lower"}, 0, "1 ", nullptr},
+        {{"compare", "-9007199254740993", "0"}, 0, "-1 exact", "'-9007199254740993' is not exactly a double"},
+        {{"sign", "1:9007199254740993:3:lower"}, 0, "",
+         "in '1:9007199254740993:3:lower', the coefficient b: '9007199254740993' is not exactly"},
+        {{"compare", "1:2:3:lower", "100000000000000000000000"}, 0, "-1 ", "is not exactly a double"},
+        // Hexadecimal: 54 significant bits round; 53 do not; nor below the
+        // normal range when every bit is kept; 1.5 * 2^-1074 is not a double.
+        {{"compare", "1:2:3:lower", "0x1.00000000000008p0"}, 0, "0 ",
+         "'0x1.00000000000008p0' is not exactly a double: it is read as the nearest double, 1 (0x1p+0)"},
+        {{"compare", "1:2:3:lower", "0x1.0000000000001p0"}, 0, "-1 ", nullptr},
+        {{"compare", "1:2:3:lower", "0x20000000000001"}, 0, "-1 ", "is not exactly a double"},
+        {{"compare", "1:2:3:lower", "0x1p-1074"}, 0, "1 ", nullptr},
+        {{"compare", "1:2:3:lower", "0x1.8p-1074"}, 0, "1 ", "'0x1.8p-1074' is not exactly a double"},
+        // Decimal fractions and exponents keep their nearest-double reading.
+        {{"compare", "1:2:3:lower", "0.1"}, 0, "1 ", nullptr},
+        {{"compare", "1:2:3:lower", "1e23"}, 0, "-1 ", nullptr},
+        {{"compare", "1:2:3:lower", "9007199254740993.0"}, 0, "-1 ", nullptr},
+        // --strict: any rounding is an error, exact literals of every form pass.
+        {{"--strict", "compare", "1:2:3:lower", "0.1"}, 2, "",
+         "compare: '0.1' is not exactly a double (the nearest is 0.10000000000000001 (0x1.999999999999ap-4)); "
+         "--strict refuses rounded literals"},
+        {{"--strict", "compare", "1:2:3:lower", "1e23"}, 2, "", "'1e23' is not exactly a double"},
+        {{"--strict", "compare", "1:2:3:lower", "4.9e-324"}, 2, "", "'4.9e-324' is not exactly a double"},
+        {{"--strict", "compare", "9007199254740993", "0"}, 2, "", "--strict refuses rounded literals"},
+        {{"--strict", "compare", "1:2:3:lower", "0x1.00000000000008p0"}, 2, "", "--strict refuses"},
+        {{"--strict", "sign", "1:0.1:-2:lower"}, 2, "", "the coefficient b: '0.1' is not exactly a double"},
+        {{"--strict", "scale", "1:2:3:lower", "0.1", "1"}, 2, "", "'0.1' is not exactly a double"},
+        {{"--strict", "compare", "1:2:3:lower", "0.5"}, 0, "1 ", nullptr},
+        {{"--strict", "compare", "1:2:3:lower", "00002.50000e0"}, 0, "-1 ", nullptr},
+        {{"--strict", "compare", "1:2:3:lower", "1e22"}, 0, "-1 ", nullptr},
+        {{"--strict", "compare", "1:2:3:lower", "0x.8p1"}, 0, "0 ", nullptr},
+        {{"--strict", "compare", "1:2:3:lower", "4.940656458412465441765687928682213723651e-324"}, 2, "",
+         "--strict refuses"},
+        {{"--strict", "compare", "1:2:3:lower",
+          "0.000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000"
+          "0000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000"
+          "0000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000"
+          "0049406564584124654417656879286822137236505980"
+          "0000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000"
+          "e10000000000"},
+         2, "", "out of range"},
+        {{"--strict", "compare", "1:2:3:lower", "-0"}, 0, "1 ", nullptr},
+        {{"--strict", "compare", "1:2:3:lower", "nan"}, 0, "unknown interval", nullptr},
+        {{"--strict", "--kinds", "compare", "1:2:3:lower", "-inf"}, 0, "dynamic  unknown", nullptr},
+    };
+    for (const RoundingCase& c : cases) {
+        SCOPED_TRACE(CommandLine(c.arguments));
+        const ToolRun run = RunTool(c.arguments);
+        EXPECT_EQ(run.status, c.status) << run.out << run.err;
+        EXPECT_EQ(run.out.rfind(c.out, 0), 0u) << run.out;
+        if (c.message) {
+            EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
+        } else {
+            EXPECT_EQ(run.err.find("not exactly"), std::string::npos) << run.err;
+        }
+        if (c.status == 2) {
+            EXPECT_EQ(run.out, "");
+        }
+    }
+}
+
+// The decimal digits of start * factor^n, by schoolbook multiplication.
+std::string DecimalProduct(const std::string& start, int factor, int n) {
+    std::string digits = start;  // most significant first
+    for (int i = 0; i < n; ++i) {
+        int carry = 0;
+        for (auto d = digits.rbegin(); d != digits.rend(); ++d) {
+            const int v = (*d - '0') * factor + carry;
+            *d = static_cast<char>('0' + v % 10);
+            carry = v / 10;
+        }
+        for (; carry != 0; carry /= 10) digits.insert(digits.begin(), static_cast<char>('0' + carry % 10));
+    }
+    return digits;
+}
+
+// The exact decimal expansions of the largest double, (2^53 - 1) * 2^971
+// (309 digits), and of the smallest subnormal, 2^-1074 = 5^1074 / 10^1074
+// (1074 fraction digits): --strict accepts both, and refuses them with one
+// more non-zero digit.
+TEST_F(ZelexpTool, StrictAcceptsLongExactExpansions) {
+    const std::string largest = DecimalProduct("9007199254740991", 2, 971);
+    ASSERT_EQ(largest.size(), 309u);
+    const std::string fives = DecimalProduct("1", 5, 1074);
+    const std::string smallest = "0." + std::string(1074 - fives.size(), '0') + fives;
+    const ToolRun big = RunTool({"--strict", "compare", largest, "0x1.fffffffffffffp1023"});
+    EXPECT_EQ(big.status, 0) << big.err;
+    EXPECT_EQ(big.out, "0 exact\n");
+    const ToolRun bigger = RunTool({"--strict", "compare", largest + ".5", "0"});
+    EXPECT_EQ(bigger.status, 2);
+    EXPECT_NE(bigger.err.find("--strict refuses rounded literals"), std::string::npos) << bigger.err;
+    const ToolRun tiny = RunTool({"--strict", "compare", smallest + "000", "0x1p-1074"});
+    EXPECT_EQ(tiny.status, 0) << tiny.err;
+    EXPECT_EQ(tiny.out, "0 exact\n");
+    const ToolRun off = RunTool({"--strict", "compare", smallest + "1", "0x1p-1074"});
+    EXPECT_EQ(off.status, 2);
+    EXPECT_NE(off.err.find("--strict refuses rounded literals"), std::string::npos) << off.err;
+    // Without --strict a decimal fraction is read silently, however long.
+    const ToolRun quiet = RunTool({"compare", smallest + "1", "0x1p-1074"});
+    EXPECT_EQ(quiet.status, 0);
+    EXPECT_EQ(quiet.out, "0 exact\n");
+    EXPECT_EQ(quiet.err, "");
+}
+
+// In a batch a rounding warning names its line; under --strict the line is an
+// error line and the run goes on.
+TEST_F(ZelexpTool, RoundingInABatch) {
+    const char script[] = "compare 1:2:3:lower 2\ncompare 9007199254740993 0\ncompare 0.1 0\n";
+    const ToolRun warned = RunTool({"batch"}, script);
+    EXPECT_EQ(warned.status, 0) << warned.err;
+    EXPECT_EQ(warned.out.substr(warned.out.find('\n') + 1), "1 exact\n1 exact\n");
+    EXPECT_NE(warned.err.find("zelexp: line 2: warning: '9007199254740993' is not exactly a double"),
+              std::string::npos)
+        << warned.err;
+    EXPECT_EQ(warned.err.find("line 3"), std::string::npos) << warned.err;
+
+    const ToolRun strict = RunTool({"--strict", "batch"}, script);
+    EXPECT_EQ(strict.status, 1);
+    const std::vector<std::string> lines = Lines(strict.out);
+    ASSERT_EQ(lines.size(), 3u) << strict.out;
+    EXPECT_TRUE(LineMatches(std::string("-1 ") + kCascade, lines[0])) << lines[0];
+    EXPECT_EQ(lines[1].rfind("error: line 2: compare: '9007199254740993' is not exactly a double", 0), 0u) << lines[1];
+    EXPECT_EQ(lines[2].rfind("error: line 3: compare: '0.1' is not exactly a double", 0), 0u) << lines[2];
+}
+
+// ---------------------------------------------------------------------------
+// Echoed input and the output stream.
+
+// Control bytes are written \xNN wherever the input is echoed; a NUL inside a
+// batch word is part of the word, and the message goes on past it.
+TEST_F(ZelexpTool, ControlBytesInEchoedInputAreEscaped) {
+    const std::string nul("\0", 1);
+    const ToolRun batch = RunTool({"batch"}, "compa" + nul + "re 1 2\n"
+                                             "compare 1:2:3:lower 1" + nul + "x\n"
+                                             "sign 1:2:3:lo\x1bwer\n"
+                                             "compare 1:2:3:lower 2" + nul + "\n");
+    EXPECT_EQ(batch.status, 1);
+    const std::vector<std::string> lines = Lines(batch.out);
+    ASSERT_EQ(lines.size(), 4u) << batch.out;
+    EXPECT_EQ(lines[0].rfind("error: line 1: unknown command 'compa\\x00re' (commands: ", 0), 0u) << lines[0];
+    EXPECT_EQ(lines[1], "error: line 2: compare: '1\\x00x' is not a number: unexpected '\\x00x' after '1'");
+    EXPECT_EQ(lines[2], "error: line 3: sign: in '1:2:3:lo\\x1bwer', the root flag 'lo\\x1bwer' must be lower or upper");
+    EXPECT_EQ(lines[3], "error: line 4: compare: '2\\x00' is not a number: unexpected '\\x00' after '2'");
+    EXPECT_EQ(batch.out.find('\0'), std::string::npos);
+    EXPECT_EQ(batch.out.find('\x1b'), std::string::npos);
+
+    const ToolRun single = RunTool({"compare", "1:2:3:lower", "1\x01\x7f"});
+    EXPECT_EQ(single.status, 2);
+    EXPECT_NE(single.err.find("'1\\x01\\x7f' is not a number: unexpected '\\x01\\x7f' after '1'"), std::string::npos)
+        << single.err;
+    const ToolRun verb = RunTool({"frob\tnicate\r"});
+    EXPECT_NE(verb.err.find("unknown command 'frob\\x09nicate\\x0d'"), std::string::npos) << verb.err;
+    // Bytes of UTF-8 text are not control bytes and are shown as they are.
+    const ToolRun text = RunTool({"compare", "1:2:3:lower", "2\xC3\xA9"});
+    EXPECT_NE(text.err.find("'2\xC3\xA9'"), std::string::npos) << text.err;
+}
+
+// A full device takes no output: the tool says so and fails, whatever the
+// command, instead of exiting 0 with the answers lost.
+TEST_F(ZelexpTool, WriteErrorsFail) {
+#if defined(_WIN32)
+    GTEST_SKIP() << "no /dev/full";
+#else
+    if (access("/dev/full", W_OK) != 0) GTEST_SKIP() << "no writable /dev/full";
+    const std::vector<std::vector<std::string>> commands = {
+        {"compare", "1:2:3:lower", "2"}, {"--kinds", "sign", "1:2:3:lower"}, {"nearest", "1:0:-2:upper"},
+        {"--version"}, {"--help"}, {"demo"}, {"batch"},
+    };
+    for (const auto& arguments : commands) {
+        SCOPED_TRACE(CommandLine(arguments));
+        const ToolRun run = RunTool(arguments, "sign 1:2:3:upper\ncompare 1/2 1/3\n", "/dev/full");
+        EXPECT_EQ(run.status, 1) << run.err;
+        EXPECT_NE(run.err.find("zelexp: cannot write to standard output"), std::string::npos) << run.err;
+    }
+    // A long batch stops at the failed write and still reports it.
+    std::string many;
+    for (int i = 0; i < 20000; ++i) many += "sign 1:2:3:upper\n";
+    const ToolRun batch = RunTool({"batch"}, many, "/dev/full");
+    EXPECT_EQ(batch.status, 1);
+    EXPECT_NE(batch.err.find("cannot write to standard output"), std::string::npos) << batch.err;
+    // A usage error keeps its own status.
+    EXPECT_EQ(RunTool({"frobnicate"}, "", "/dev/full").status, 2);
+#endif
 }
 
 }  // namespace

@@ -31,18 +31,19 @@ const char kByteOrderMark[] = "\xEF\xBB\xBF";
 
 }  // namespace
 
-int RunBatch(std::istream& in, std::ostream& out, std::ostream& err) {
+int RunBatch(std::istream& in, std::ostream& out, std::ostream& err, const Options& options) {
+    const Answers answers = options.kinds ? Answers::PerKind : Answers::Certified;
     bool anyFailed = false;
     std::string line;
-    for (unsigned long number = 1; std::getline(in, line); ++number) {
+    for (unsigned long number = 1; out && std::getline(in, line); ++number) {
         if (number == 1 && line.compare(0, 3, kByteOrderMark) == 0) line.erase(0, 3);
         const std::vector<std::string> words = Words(line);
         if (words.empty()) continue;
         try {
-            const Command command = ParseCommand(words, Source::Batch);
+            const Command command = ParseCommand(words, Source::Batch, options);
             for (const std::string& warning : Warnings(command))
                 err << "zelexp: line " << number << ": warning: " << warning << '\n';
-            const Outcome outcome = Evaluate(command);
+            const Outcome outcome = Evaluate(command, answers);
             if (outcome.Failed()) {
                 out << "error: line " << number << ": " << outcome.FailureMessage() << '\n';
                 anyFailed = true;
@@ -59,7 +60,7 @@ int RunBatch(std::istream& in, std::ostream& out, std::ostream& err) {
         }
     }
     out.flush();
-    return anyFailed ? 1 : 0;
+    return anyFailed || !out ? 1 : 0;
 }
 
 }  // namespace zelexp

@@ -13,13 +13,18 @@
 // evaluate a line that the others can shows x, and its reason goes to `err`
 // with the line number. Such a line has not failed.
 
+// compare and sign lines are answered once (Evaluate.h), or per kind under
+// --kinds. The run stops at the first line that cannot be written to `out`.
+
 #include <istream>
 #include <ostream>
 
+#include "Command.h"
+
 namespace zelexp {
 
-// 1 when any line failed, else 0.
-int RunBatch(std::istream& in, std::ostream& out, std::ostream& err);
+// 1 when any line failed or `out` failed, else 0.
+int RunBatch(std::istream& in, std::ostream& out, std::ostream& err, const Options& options = Options());
 
 }  // namespace zelexp
 

@@ -4,11 +4,7 @@ namespace zelexp {
 
 namespace {
 
-const char kPairs[] =
-    "the comparisons that exist are (left right): rational rational, rational scalar, "
-    "quadratic scalar, quadratic rational, quadratic quadratic";
-
-bool IsOption(const std::string& word) { return word.size() > 2 && word[0] == '-' && word[1] == '-'; }
+const char kEndOfOptions[] = "--";
 
 void ExpectCount(const std::string& verb, const std::vector<std::string>& arguments, std::size_t count,
                  const char* usage) {
@@ -18,52 +14,58 @@ void ExpectCount(const std::string& verb, const std::vector<std::string>& argume
                      std::to_string(count) + "); usage: " + usage);
 }
 
-Operand ReadOperand(const std::string& text, const std::string& verb) {
+Operand ReadOperand(const std::string& text, const std::string& verb, const Options& options) {
     try {
-        return ParseOperand(text);
+        return ParseOperand(text, options.strict ? Rounding::Refuse : Rounding::Warn);
     } catch (const UsageError& e) {
         throw UsageError(verb + ": " + e.what());
     }
 }
 
-Operand ReadQuadratic(const std::string& text, const std::string& verb, const char* role) {
-    Operand operand = ReadOperand(text, verb);
+Operand ReadQuadratic(const std::string& text, const std::string& verb, const char* role, const Options& options) {
+    Operand operand = ReadOperand(text, verb, options);
     if (KindOf(operand) != OperandKind::Quadratic)
         throw UsageError(verb + ": " + role + " must be a quadratic number a:b:c:lower or a:b:c:upper, got the " +
                          KindName(KindOf(operand)) + " " + Quoted(text));
     return operand;
 }
 
-std::string RefusedPair(OperandKind left, OperandKind right) {
-    std::string message = std::string("compare: there is no comparison of a ") + KindName(left) + " with a " +
-                          KindName(right) + "; " + kPairs;
-    if (HasComparison(right, left)) message += " (swap the operands and negate the answer)";
-    return message;
-}
-
-Command ParseCompare(const std::string& verb, const std::vector<std::string>& words, bool linked, Source source) {
-    Command command;
-    command.verb = Verb::Compare;
-    command.linked = linked;
+// The words after the verb, without the options that `accept` takes (it
+// returns false for an option it does not know) and without the first --,
+// after which no word is an option.
+template <class Accept>
+std::vector<std::string> Arguments(const std::vector<std::string>& words, const std::string& verb, Accept accept) {
     std::vector<std::string> arguments;
+    bool options = true;
     for (std::size_t i = 1; i < words.size(); ++i) {
-        if (words[i] == "--conjugate" && verb == "compare") {
-            command.linked = true;
-        } else if (IsOption(words[i])) {
-            throw UsageError(verb + ": unknown option " + Quoted(words[i]) +
-                             (verb == "compare" ? " (the only option is --conjugate)" : ""));
+        if (options && words[i] == kEndOfOptions) {
+            options = false;
+        } else if (options && IsOption(words[i])) {
+            if (!accept(words[i])) throw UsageError(UnknownOption(verb, words[i]));
         } else {
             arguments.push_back(words[i]);
         }
     }
+    return arguments;
+}
+
+Command ParseCompare(const std::string& verb, const std::vector<std::string>& words, bool linked, Source source,
+                     const Options& options) {
+    Command command;
+    command.verb = Verb::Compare;
+    command.linked = linked;
+    const std::vector<std::string> arguments = Arguments(words, verb, [&](const std::string& word) {
+        if (word != "--conjugate" || verb != "compare") return false;
+        command.linked = true;
+        return true;
+    });
     const char* usage = verb == "compare" ? (source == Source::Batch ? "compare [--conjugate] X Y"
                                                                      : "zelexp compare [--conjugate] X Y")
                                           : "compare-linked Q1 Q2";
     ExpectCount(verb, arguments, 2, usage);
-    for (const std::string& text : arguments) command.operands.push_back(ReadOperand(text, verb));
+    for (const std::string& text : arguments) command.operands.push_back(ReadOperand(text, verb, options));
     const OperandKind left = KindOf(command.operands[0]);
     const OperandKind right = KindOf(command.operands[1]);
-    if (!HasComparison(left, right)) throw UsageError(RefusedPair(left, right));
     if (command.linked && (left != OperandKind::Quadratic || right != OperandKind::Quadratic))
         throw UsageError(verb + ": " + (verb == "compare" ? "--conjugate" : "linking") +
                          " needs two quadratic numbers, got a " + KindName(left) + " and a " + KindName(right));
@@ -72,44 +74,46 @@ Command ParseCompare(const std::string& verb, const std::vector<std::string>& wo
 
 }  // namespace
 
-bool HasComparison(OperandKind left, OperandKind right) {
-    switch (left) {
-        case OperandKind::Scalar: return false;
-        case OperandKind::Rational: return right != OperandKind::Quadratic;
-        case OperandKind::Quadratic: return true;
-    }
-    return false;
+bool IsOption(const std::string& word) { return word.size() > 2 && word[0] == '-' && word[1] == '-'; }
+
+std::string UnknownOption(const std::string& verb, const std::string& word) {
+    const bool global = word == "--kinds" || word == "--strict" || word == "--version";
+    if (verb.empty())
+        return "unknown option " + Quoted(word) + " (the options before the command are --kinds, --strict, "
+                                                  "--help, --version and --)";
+    if (global)
+        return Quoted(word) + " is an option of zelexp itself: write it before the command, as in zelexp " + word +
+               " " + verb + " ...";
+    return verb + ": unknown option " + Quoted(word) + (verb == "compare" ? " (the only option is --conjugate)" : "");
 }
 
-Command ParseCommand(const std::vector<std::string>& words, Source source) {
+Command ParseCommand(const std::vector<std::string>& words, Source source, const Options& options) {
     if (words.empty()) throw UsageError("no command given");
     const std::string& verb = words[0];
     const bool batch = source == Source::Batch;
 
-    if (verb == "compare") return ParseCompare(verb, words, false, source);
+    if (verb == "compare") return ParseCompare(verb, words, false, source, options);
     if (verb == "compare-linked") {
         if (!batch)
             throw UsageError("compare-linked is a batch command; on the command line write: "
                              "zelexp compare --conjugate Q1 Q2");
-        return ParseCompare(verb, words, true, source);
+        return ParseCompare(verb, words, true, source, options);
     }
 
-    const std::vector<std::string> arguments(words.begin() + 1, words.end());
-    for (const std::string& word : arguments)
-        if (IsOption(word)) throw UsageError(verb + ": unknown option " + Quoted(word));
+    const std::vector<std::string> arguments = Arguments(words, verb, [](const std::string&) { return false; });
 
     Command command;
     if (verb == "sign" || verb == "todouble" || verb == "nearest") {
         command.verb = verb == "sign" ? Verb::Sign : verb == "todouble" ? Verb::ToDouble : Verb::Nearest;
         ExpectCount(verb, arguments, 1, verb == "sign" ? "sign Q" : verb == "todouble" ? "todouble Q" : "nearest Q");
-        command.operands.push_back(ReadQuadratic(arguments[0], verb, "Q"));
+        command.operands.push_back(ReadQuadratic(arguments[0], verb, "Q", options));
         return command;
     }
     if (verb == "scale") {
         command.verb = Verb::Scale;
         ExpectCount(verb, arguments, 3, "scale Q S SIGN");
-        command.operands.push_back(ReadQuadratic(arguments[0], verb, "Q"));
-        Operand s = ReadOperand(arguments[1], verb);
+        command.operands.push_back(ReadQuadratic(arguments[0], verb, "Q", options));
+        Operand s = ReadOperand(arguments[1], verb, options);
         if (KindOf(s) != OperandKind::Scalar)
             throw UsageError("scale: S must be a scalar, got the " + std::string(KindName(KindOf(s))) + " " +
                              Quoted(arguments[1]));

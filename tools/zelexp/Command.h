@@ -30,18 +30,35 @@ struct Command {
     int signArgument = 0;
 };
 
+// The global options, written before the command.
+struct Options {
+    // --kinds: compare and sign answer in each of the three kinds, as the
+    // labelled lines and batch fields of Format.h, instead of the cascade's
+    // one certified answer.
+    bool kinds = false;
+    // --strict: a literal that no double holds exactly is an error.
+    bool strict = false;
+};
+
 // Where the words come from. The batch command compare-linked exists only in a
 // batch; batch, demo and help exist only on the command line.
 enum class Source { CommandLine, Batch };
 
 // Throws UsageError naming what is wrong: an unknown command or option, a
-// missing or extra argument, an operand that cannot be read, or a pair of
-// operands that the library has no comparison for.
-Command ParseCommand(const std::vector<std::string>& words, Source source);
+// missing or extra argument, an operand that cannot be read (under --strict
+// also a literal that would be rounded). The word -- ends the command's
+// options: every word after it is an argument. Every pair of operands can be
+// compared (Evaluate.h says how).
+Command ParseCommand(const std::vector<std::string>& words, Source source, const Options& options = Options());
 
-// True for the pairs the library compares: rational with rational or scalar,
-// quadratic number with scalar, rational or quadratic number.
-bool HasComparison(OperandKind left, OperandKind right);
+// True for the words that are options after a command: -- and a letter or more
+// (an operand never starts so; -1 and -inf are numbers).
+bool IsOption(const std::string& word);
+
+// The message for an option that `verb` (empty for none: before the command)
+// does not know; a global option written after the command is told where it
+// goes.
+std::string UnknownOption(const std::string& verb, const std::string& word);
 
 }  // namespace zelexp
 

@@ -1,5 +1,6 @@
 #include "Evaluate.h"
 
+#include <cmath>
 #include <exception>
 #include <stdexcept>
 #include <variant>
@@ -38,12 +39,12 @@ RecordImage ImageOf(const ZELExpQuadraticNumber<T>& q) {
     return RecordImage{ImageOf(q.a), ImageOf(q.b), ImageOf(q.c), q.lowerRoot};
 }
 
-// The pairs the library compares. ParseCommand lets no other pair through; the
-// generic overload only completes the visit.
-template <class T, class L, class R>
-ZELExpSign_t ComparePair(const L&, const R&, bool) {
-    throw std::logic_error("no comparison for this pair of operands");
+ZELExpSign_t Negated(ZELExpSign_t sign) {
+    return ZELExpIsCertain(sign) ? static_cast<ZELExpSign_t>(-static_cast<int>(sign)) : sign;
 }
+
+// The pairs the library compares, then the others: turned round (the answer
+// negated), and two scalars as the rational x/1 against y.
 
 template <class T>
 ZELExpSign_t ComparePair(const RationalOperand& left, const RationalOperand& right, bool) {
@@ -74,6 +75,26 @@ ZELExpSign_t ComparePair(const QuadraticOperand& left, const QuadraticOperand& r
 }
 
 template <class T>
+ZELExpSign_t ComparePair(const double& left, const QuadraticOperand& right, bool linked) {
+    return Negated(ComparePair<T>(right, left, linked));
+}
+
+template <class T>
+ZELExpSign_t ComparePair(const RationalOperand& left, const QuadraticOperand& right, bool linked) {
+    return Negated(ComparePair<T>(right, left, linked));
+}
+
+template <class T>
+ZELExpSign_t ComparePair(const double& left, const RationalOperand& right, bool linked) {
+    return Negated(ComparePair<T>(right, left, linked));
+}
+
+template <class T>
+ZELExpSign_t ComparePair(const double& left, const double& right, bool linked) {
+    return ComparePair<T>(RationalOperand{left, 1.0}, right, linked);
+}
+
+template <class T>
 void EvaluateIn(const Command& command, KindOutcome& outcome) {
     switch (command.verb) {
         case Verb::Compare: {
@@ -98,6 +119,58 @@ void EvaluateIn(const Command& command, KindOutcome& outcome) {
         case Verb::Nearest:
             throw std::logic_error("nearest is not asked per kind");
     }
+    outcome.evaluated = true;
+}
+
+bool IsFinite(double x) { return std::isfinite(x); }
+bool IsFinite(const RationalOperand& r) { return std::isfinite(r.numerator) && std::isfinite(r.denominator); }
+bool IsFinite(const QuadraticOperand& q) { return std::isfinite(q.a) && std::isfinite(q.b) && std::isfinite(q.c); }
+
+ZELExpCascade::Quadratic ToCascade(const QuadraticOperand& q) {
+    return ZELExpCascade::Quadratic{q.a, q.b, q.c, q.lowerRoot};
+}
+
+ZELExpCascade::Decision Negated(ZELExpCascade::Decision d) { return {Negated(d.sign), d.kind}; }
+
+using ExactKind = ZELExpFloatRingExtensionTS;
+
+// The pairs the cascade has no predicate for: the exact kind, after the
+// cascade's rule for non-finite input.
+template <class L, class R>
+ZELExpCascade::Decision CertifiedPair(const L& left, const R& right, bool linked) {
+    if (!IsFinite(left) || !IsFinite(right)) return {ZELExpSignUnknown, ZELExpCascade::Kind::Interval};
+    return {ComparePair<ExactKind>(left, right, linked), ZELExpCascade::Kind::Exact};
+}
+
+ZELExpCascade::Decision CertifiedPair(const QuadraticOperand& left, const QuadraticOperand& right, bool linked) {
+    ZELExpCascade::Quadratic l = ToCascade(left);
+    const ZELExpCascade::Quadratic r = ToCascade(right);
+    if (linked) l.conjugate = &r;
+    return ZELExpCascade::Compare(l, r);
+}
+
+ZELExpCascade::Decision CertifiedPair(const QuadraticOperand& left, const double& right, bool) {
+    return ZELExpCascade::Compare(ToCascade(left), right);
+}
+
+ZELExpCascade::Decision CertifiedPair(const double& left, const QuadraticOperand& right, bool) {
+    return Negated(ZELExpCascade::Compare(ToCascade(right), left));
+}
+
+// compare and sign, answered once.
+void EvaluateCertified(const Command& command, KindOutcome& outcome, const char*& stage) {
+    ZELExpCascade::Decision d{ZELExpSignUnknown, ZELExpCascade::Kind::Interval};
+    if (command.verb == Verb::Compare) {
+        const bool linked = command.linked;
+        d = std::visit([linked](const auto& left, const auto& right) { return CertifiedPair(left, right, linked); },
+                       command.operands[0].value, command.operands[1].value);
+    } else if (command.verb == Verb::Sign) {
+        d = ZELExpCascade::Sign(ToCascade(AsQuadratic(command.operands[0])));
+    } else {
+        throw std::logic_error("only compare and sign are answered once");
+    }
+    outcome.sign = d.sign;
+    stage = ZELExpCascade::KindName(d.kind);
     outcome.evaluated = true;
 }
 
@@ -155,11 +228,19 @@ std::string Outcome::FailureMessage() const {
     return message;
 }
 
-Outcome Evaluate(const Command& command) {
+Outcome Evaluate(const Command& command, Answers answers) {
     Outcome outcome;
     outcome.verb = command.verb;
-    if (!outcome.PerKind()) {
+    if (command.verb == Verb::Nearest) {
+        outcome.single = true;
         outcome.cascade = Guarded(command, EvaluateNearest);
+        return outcome;
+    }
+    if (answers == Answers::Certified && (command.verb == Verb::Compare || command.verb == Verb::Sign)) {
+        outcome.single = true;
+        const char* stage = "";
+        outcome.cascade = Guarded(command, [&stage](const Command& c, KindOutcome& k) { EvaluateCertified(c, k, stage); });
+        outcome.stage = stage;
         return outcome;
     }
     outcome.kinds[static_cast<std::size_t>(ArithmeticKind::Dynamic)] = Guarded(command, EvaluateIn<ZELExpDynamic>);

@@ -1,8 +1,11 @@
 #ifndef ZELEXP_TOOL_EVALUATE_H
 #define ZELEXP_TOOL_EVALUATE_H
 
-// Runs one command in the three arithmetic kinds, each on its own copies of the
-// operands, and collects what each kind answered or why it could not.
+// Runs one command: compare and sign once, certified, by the cascade (or the
+// exact kind where the cascade has no predicate for the pair); or, under
+// --kinds, and always for scale and todouble, in the three arithmetic kinds,
+// each on its own copies of the operands, collecting what each kind answered or
+// why it could not.
 
 #include <array>
 #include <cstddef>
@@ -39,13 +42,21 @@ struct KindOutcome {
     double value = 0;                       // todouble
 };
 
+// How compare and sign are answered.
+enum class Answers {
+    Certified,  // once: the cascade's sign and the stage that decided
+    PerKind,    // --kinds: in each of the three kinds
+};
+
 struct Outcome {
     Verb verb = Verb::Compare;
-    std::array<KindOutcome, kKindCount> kinds;  // every verb but nearest
-    KindOutcome cascade;                        // nearest: the one certified value
+    bool single = false;                        // one answer, in `cascade`
+    std::array<KindOutcome, kKindCount> kinds;  // the answers per kind, when !single
+    KindOutcome cascade;                        // nearest: the value; compare, sign: the sign
+    const char* stage = "";                     // compare, sign: the stage that decided
 
-    // Whether the command has an answer per kind (all verbs but nearest).
-    bool PerKind() const { return verb != Verb::Nearest; }
+    // Whether the command has an answer per kind.
+    bool PerKind() const { return !single; }
 
     // No kind could evaluate: the command as a whole failed.
     bool Failed() const;
@@ -55,10 +66,21 @@ struct Outcome {
 };
 
 // nearest asks the cascade (ZELExpCascade::ToNearestDouble) once, not each
-// kind. Never throws for a command that ParseCommand accepted: whatever a kind throws
-// (a std::exception, the library's char* message, anything else) becomes that
-// kind's failure.
-Outcome Evaluate(const Command& command);
+// kind. So do compare and sign with Answers::Certified: ZELExpCascade::Sign,
+// and ZELExpCascade::Compare for quadratic-quadratic and quadratic-scalar
+// pairs; every other pair (with a rational, or two scalars) the cascade has
+// no predicate for, and the exact kind decides it (stage "exact"), by the
+// module's comparison of the pair. Non-finite input follows the cascade's rule
+// for every pair: unknown, stage "interval".
+//
+// A pair whose left operand is a scalar or a rational against a quadratic
+// number is compared the other way round and the answer negated; two scalars
+// compare as the rational x/1 with y. Every kind does this alike.
+//
+// Never throws for a command that ParseCommand accepted: whatever a kind
+// throws (a std::exception, the library's char* message, anything else)
+// becomes that kind's failure.
+Outcome Evaluate(const Command& command, Answers answers = Answers::Certified);
 
 }  // namespace zelexp
 

@@ -44,8 +44,20 @@ std::string FormatSignWord(ZELExpSign_t sign) {
     return std::to_string(static_cast<int>(sign));
 }
 
+namespace {
+
+// The one answer of a command answered once, its sign as `sign` spells it.
+std::string Single(const Outcome& outcome, std::string (*sign)(ZELExpSign_t)) {
+    if (outcome.verb == Verb::Nearest) return FormatDouble(outcome.cascade.value);
+    return sign(outcome.cascade.sign) + " " + outcome.stage;
+}
+
+std::string SignNumber(ZELExpSign_t sign) { return std::to_string(static_cast<int>(sign)); }
+
+}  // namespace
+
 std::string BatchLine(const Outcome& outcome) {
-    if (!outcome.PerKind()) return FormatDouble(outcome.cascade.value);
+    if (!outcome.PerKind()) return Single(outcome, SignNumber);
     const char* separator = outcome.verb == Verb::Scale ? " | " : " ";
     std::string line;
     for (std::size_t i = 0; i < kKindCount; ++i) {
@@ -57,7 +69,7 @@ std::string BatchLine(const Outcome& outcome) {
 
 void WriteLabelled(const Outcome& outcome, std::ostream& out) {
     if (!outcome.PerKind()) {
-        out << FormatDouble(outcome.cascade.value) << '\n';
+        out << Single(outcome, FormatSignWord) << '\n';
         return;
     }
     for (std::size_t i = 0; i < kKindCount; ++i) {

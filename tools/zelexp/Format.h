@@ -3,19 +3,26 @@
 
 // How results are written.
 //
+// compare and sign, answered once (the default): the sign and the name of
+// the stage that decided (ZELExpCascade::KindName, or exact), one line:
+//   batch           -1 semi-static           (-2 for unknown)
+//   command line    0 fixed-width            (unknown for -2)
+//
 // Batch lines, one per command, fields in the order dynamic interval exact:
-//   compare, sign   three integers:          -2 -1 -1
+//   compare, sign   three integers:          -2 -1 -1       (under --kinds)
 //   todouble        three %.17g doubles:     1.4142135623730951 1.4142135623730951 1.4142135623730951
 //   scale           three records joined by " | ", each "a b c lower|upper":
 //                   1 4 12 lower | 1 4 12 lower | 1 4 12 lower
 //   nearest         one %.17g double, the cascade's: 1.4142135623730951
 // A kind that could not evaluate the command shows x in its field.
 //
-// The command line: one labelled line per kind, the sign -2 spelled unknown:
+// The command line: one labelled line per kind, the sign -2 spelled unknown
+// (compare and sign under --kinds; scale and todouble always):
 //   dynamic  unknown
 //   interval 0
 //   exact    0
 // and for nearest the one double, unlabelled.
+// Every line written here ends in a newline.
 
 #include <ostream>
 #include <string>

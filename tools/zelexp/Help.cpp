@@ -5,12 +5,12 @@ namespace zelexp {
 namespace {
 
 // The summary: what zelexp with no arguments prints, and the head of --help.
-const char kUsage[] = R"(zelexp: try the quadratic-number predicates in their three arithmetic kinds
+const char kUsage[] = R"(zelexp: try the quadratic-number predicates, certified or in each arithmetic kind
 
-usage:
-  zelexp compare X Y               the sign of X - Y
+usage: zelexp [--kinds] [--strict] [--] COMMAND ...
+  zelexp compare X Y               the sign of X - Y and the stage that decided
   zelexp compare --conjugate Q1 Q2 the same, with Q1's conjugate link set to Q2
-  zelexp sign Q                    the sign of Q
+  zelexp sign Q                    the sign of Q and the stage that decided
   zelexp scale Q S SIGN            the number S*Q, given the sign of S as SIGN
   zelexp todouble Q                each kind's double for Q
   zelexp nearest Q                 the double nearest to Q, certified
@@ -18,23 +18,48 @@ usage:
   zelexp demo                      a built-in example
   zelexp help | --help | -h        this text
   zelexp --version                 the version: zelexp X.Y.Z
+options, before the command:
+  --kinds    compare and sign answer in each of the three kinds
+  --strict   a literal that no double holds exactly is an error
+  --         the end of the options (also after a command's own options)
 )";
 
 const char kHelp[] = R"(
 OPERANDS
   scalar     a double literal: decimal (3, -1.5, 2.5e-300) or hexadecimal
              (0x1.8p-3), or inf, infinity, nan, each with an optional sign.
-             A literal is rounded to the nearest double (0.1 is not 1/10); a
-             hexadecimal literal of at most 53 significant bits names its double
-             exactly, and every double can be written so. A finite literal
-             beyond the doubles (1e999) or one so small that it would read as 0
-             (1e-400) is refused; subnormal values are accepted.
+             A literal is read as the nearest double. A decimal fraction or a
+             literal with an exponent (0.1, 1e23) is rounded silently: 0.1 is
+             not 1/10. An integer or hexadecimal literal that no double holds
+             exactly (9007199254740993 = 2^53 + 1; a hexadecimal literal of
+             more than 53 significant bits) is rounded with a warning on
+             standard error. --strict refuses every literal that would be
+             rounded, with exit status 2 (batch: an error line). Every double
+             can be written exactly in hexadecimal. A finite literal beyond the
+             doubles (1e999) or one so small that it would read as 0 (1e-400)
+             is refused; subnormal values are accepted.
   rational   N/D with two scalars, e.g. 1/3 or 0x1p-3/-7. D may be negative or 0.
   quadratic  a:b:c:lower or a:b:c:upper: a root of a*x^2 - 2*b*x + c. With
              D = b^2 - a*c, lower is (b - sqrt(D))/a and upper is (b + sqrt(D))/a.
              Mind the factor 2: 1:2:3:lower is the root 1 of x^2 - 4x + 3.
              The library requires a > 0 and D > 0 and checks neither; answers for
              other coefficients are whatever its formulas give.
+
+ANSWERS
+  compare and sign answer once, certified, with the cascade: one line, the
+  sign and the name of the stage that decided, e.g. "0 fixed-width":
+    semi-static  the cascade's first stage, a filter in doubles
+    fixed-width  exact, in fixed-width integers
+    dynamic      the floating-point filter
+    exact        exact arithmetic; also every pair that the cascade has no
+                 predicate for (a rational on either side, or two scalars),
+                 which the tool decides in the exact kind
+    interval     only for a nan or an infinity in any operand: the answer is
+                 then unknown (no stage may certify a sign from such a record)
+  --kinds asks each of the three kinds instead and prints every kind's answer,
+  as described under THE THREE KINDS and BATCH (the output before the cascade
+  answered by default; scripts that read it keep working with --kinds).
+  scale and todouble always print each kind's result; nearest always one double.
 
 THE THREE KINDS
   dynamic    a floating-point filter: fast, answers unknown when rounding
@@ -46,15 +71,17 @@ THE THREE KINDS
 
 COMMANDS
   compare X Y
-    Pairs that exist (left right): rational rational, rational scalar,
-    quadratic scalar, quadratic rational, quadratic quadratic. Any other pair is
-    refused; swap the operands and negate the answer where that helps.
-    Prints one line per kind: -1 (X < Y), 0, 1 (X > Y) or unknown.
+    Any two operands. The library compares (left right): rational rational,
+    rational scalar, quadratic scalar, quadratic rational, quadratic quadratic;
+    the other pairs are compared the other way round and the answer negated,
+    and two scalars as the rational X/1 against Y.
+    Prints -1 (X < Y), 0, 1 (X > Y) or unknown and the deciding stage; with
+    --kinds one line per kind.
     --conjugate (two quadratic numbers only) tells the library that Q2 is the
     other root of Q1's polynomial; it then answers from the root flags alone,
     without looking at the coefficients.
   sign Q
-    The sign of Q, per kind.
+    The sign of Q and the deciding stage; with --kinds per kind.
   scale Q S SIGN
     The library's MultiplyByScalar: the record of S*Q, where SIGN is the sign of
     S as the caller states it (it is trusted, never checked against S):
@@ -81,12 +108,16 @@ COMMANDS
 
 BATCH
   zelexp batch [FILE] reads one command a line, written as above without the
-  word zelexp. The batch-only command compare-linked Q1 Q2 is compare
+  word zelexp; the options before batch (--kinds, --strict) hold for every
+  line. The batch-only command compare-linked Q1 Q2 is compare
   --conjugate Q1 Q2. Words are separated by blanks. A word that starts with #
   begins a comment to the end of the line; blank lines and comment lines print
-  nothing. Every other line prints exactly one line, fields in the order
-  dynamic interval exact:
-    compare, compare-linked, sign   three integers, -2 for unknown: -2 -2 0
+  nothing. Every other line prints exactly one line:
+    compare, compare-linked, sign   the sign, -2 for unknown, and the stage:
+                                    -1 semi-static
+  and, fields in the order dynamic interval exact,
+    compare, compare-linked, sign   (--kinds) three integers, -2 for unknown:
+                                    -2 -2 0
     todouble                        three doubles (%.17g)
     nearest                         one double (%.17g)
     scale                           three records separated by " | "
@@ -95,10 +126,12 @@ BATCH
   and the run goes on. A UTF-8 byte order mark at the start is skipped. A kind that cannot
   evaluate a line that the others can (the exact kind given nan or inf) shows x;
   its reason goes to standard error and the line does not count as failed.
+  Control bytes of the input are shown as \xNN in messages.
 
 WARNINGS
-  The library checks none of its preconditions. zelexp warns on standard error
-  (batch: with the line number), deciding each test exactly, when
+  zelexp warns on standard error (batch: with the line number) when an integer
+  or hexadecimal literal is rounded (see OPERANDS). The library checks none of
+  its preconditions; zelexp warns, deciding each test exactly, when
     - a quadratic operand has a <= 0, or b^2 - a*c < 0 (no real root) or
       b^2 - a*c = 0 (a double root);
     - --conjugate (compare-linked) joins records of different polynomials, or
@@ -108,14 +141,18 @@ WARNINGS
 
 EXIT STATUS
   0  success (batch: every line evaluated)
-  1  the library refused the command (scale with SIGN -2), or in batch mode at
-     least one line printed error:
+  1  the library refused the command (scale with SIGN -2), in batch mode at
+     least one line printed error:, or the output could not be written (a
+     full disk, /dev/full; with a message on standard error)
   2  bad arguments: unknown command or option, missing or unreadable operand,
-     a pair with no comparison, a batch file that cannot be opened
+     a literal that would be rounded under --strict, a batch file that cannot
+     be opened
 
 EXAMPLES
-  zelexp compare 1:2:3:lower 1        # the root 1 against 1: the filter cannot
-                                      # decide, the exact kind answers 0
+  zelexp compare 1:2:3:lower 1        # the root 1 against 1: 0 fixed-width
+  zelexp --kinds compare 1:2:3:lower 1   # the filter cannot decide, the
+                                         # exact kind answers 0
+  zelexp compare 1 1:2:3:upper        # a scalar on the left: -1 semi-static
   zelexp compare 1:0:-2:upper 0x1.6a09e667f3bcdp0   # sqrt(2) against a double
   zelexp compare 1/3 0.25
   zelexp compare --conjugate 1:2:3:lower 1:2:3:upper
@@ -124,6 +161,7 @@ EXAMPLES
   zelexp todouble 1:1.5:2:lower       # the root 1 of x^2 - 3x + 2
   zelexp nearest 1:0:-2:upper         # sqrt(2): 1.4142135623730951
   printf 'compare 1/2 2/4\nsign 1:2:3:upper\n' | zelexp batch
+  zelexp --kinds batch script.txt     # three fields a line, as scripts read them
 )";
 
 }  // namespace

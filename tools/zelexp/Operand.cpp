@@ -4,8 +4,11 @@
 #include <cerrno>
 #include <climits>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <vector>
+
+#include "Literal.h"
 
 namespace zelexp {
 
@@ -35,20 +38,57 @@ bool SpellsInfinity(const std::string& text) {
     return rest == "inf" || rest == "infinity";
 }
 
-// The scalar inside a larger operand: its errors name the part and the whole.
-double ParsePart(const std::string& part, const char* role, const std::string& whole) {
+// The scalar inside a larger operand: its errors and warnings name the part
+// and the whole.
+double ParsePart(const std::string& part, const char* role, Operand& whole, Rounding rounding) {
+    const std::string context = "in " + Quoted(whole.text) + ", the " + role + ": ";
+    std::vector<std::string> warnings;
+    double value;
     try {
-        return ParseScalar(part);
+        value = ParseScalar(part, rounding, &warnings);
     } catch (const UsageError& e) {
-        throw UsageError("in " + Quoted(whole) + ", the " + role + ": " + e.what());
+        throw UsageError(context + e.what());
     }
+    for (const std::string& warning : warnings) whole.warnings.push_back(context + warning);
+    return value;
+}
+
+// The double in decimal (%.17g, which reads back to it) and in hexadecimal.
+std::string BothSpellings(double value) {
+    char buffer[96];
+    std::snprintf(buffer, sizeof buffer, "%.17g (%a)", value, value);
+    return buffer;
+}
+
+// Every rounded literal under Refuse; integers and hexadecimal ones under Warn.
+void CheckRounding(const std::string& text, double value, Rounding rounding, std::vector<std::string>* warnings) {
+    const LiteralForm form = FormOf(text);
+    const bool looksExact = form == LiteralForm::Integer || form == LiteralForm::Hexadecimal;
+    if (rounding == Rounding::Warn && (!looksExact || warnings == nullptr)) return;
+    if (NamesItsDoubleExactly(text, value)) return;
+    const std::string what = Quoted(text) + " is not exactly a double";
+    if (rounding == Rounding::Refuse)
+        throw UsageError(what + " (the nearest is " + BothSpellings(value) + "); --strict refuses rounded literals");
+    warnings->push_back(what + ": it is read as the nearest double, " + BothSpellings(value));
 }
 
 }  // namespace
 
 std::string Quoted(const std::string& text) {
-    if (text.size() <= kQuotedLength) return "'" + text + "'";
-    return "'" + text.substr(0, kQuotedLength) + "...' (" + std::to_string(text.size()) + " characters)";
+    const bool cut = text.size() > kQuotedLength;
+    std::string quoted = "'";
+    for (const char c : cut ? text.substr(0, kQuotedLength) : text) {
+        const unsigned char byte = static_cast<unsigned char>(c);
+        if (byte < 0x20 || byte == 0x7f) {
+            char escape[8];
+            std::snprintf(escape, sizeof escape, "\\x%02x", byte);
+            quoted += escape;
+        } else {
+            quoted += c;
+        }
+    }
+    if (!cut) return quoted + "'";
+    return quoted + "...' (" + std::to_string(text.size()) + " characters)";
 }
 
 OperandKind KindOf(const Operand& operand) { return static_cast<OperandKind>(operand.value.index()); }
@@ -62,7 +102,7 @@ const char* KindName(OperandKind kind) {
     return "operand";
 }
 
-double ParseScalar(const std::string& text) {
+double ParseScalar(const std::string& text, Rounding rounding, std::vector<std::string>* warnings) {
     if (text.empty()) throw UsageError("empty number: expected a double literal such as 1.5, -2e-3, 0x1.8p-3, inf or nan");
     if (std::isspace(static_cast<unsigned char>(text[0])))
         throw UsageError(Quoted(text) + " is not a number: it starts with a blank");
@@ -74,9 +114,12 @@ double ParseScalar(const std::string& text) {
     if (end == begin)
         throw UsageError(Quoted(text) +
                          " is not a number: expected a double literal such as 1.5, -2e-3, 0x1.8p-3, inf or nan");
-    if (*end != '\0')
-        throw UsageError(Quoted(text) + " is not a number: unexpected " + Quoted(end) + " after " +
-                         Quoted(text.substr(0, static_cast<std::string::size_type>(end - begin))));
+    // strtod stops at a NUL byte, which a batch line may hold: the text ends
+    // at its size, not at its first NUL.
+    const std::string::size_type read = static_cast<std::string::size_type>(end - begin);
+    if (read != text.size())
+        throw UsageError(Quoted(text) + " is not a number: unexpected " + Quoted(text.substr(read)) + " after " +
+                         Quoted(text.substr(0, read)));
     if (std::isinf(value) && !SpellsInfinity(text))
         throw UsageError(Quoted(text) +
                          " is out of range: its magnitude is beyond the largest double (about 1.8e308); "
@@ -84,19 +127,20 @@ double ParseScalar(const std::string& text) {
     if (value == 0 && error == ERANGE)
         throw UsageError(Quoted(text) +
                          " is too small: it would read as 0 (the smallest positive double is about 4.9e-324)");
+    CheckRounding(text, value, rounding, warnings);
     return value;
 }
 
-Operand ParseOperand(const std::string& text) {
-    Operand operand{text, 0.0};
+Operand ParseOperand(const std::string& text, Rounding rounding) {
+    Operand operand{text, 0.0, {}};
     if (text.find(':') != std::string::npos) {
         const std::vector<std::string> fields = Split(text, ':');
         if (fields.size() != 4)
             throw UsageError(Quoted(text) + " is not a quadratic number: write a:b:c:lower or a:b:c:upper (4 fields, got " +
                              std::to_string(fields.size()) + ")");
-        const double a = ParsePart(fields[0], "coefficient a", text);
-        const double b = ParsePart(fields[1], "coefficient b", text);
-        const double c = ParsePart(fields[2], "coefficient c", text);
+        const double a = ParsePart(fields[0], "coefficient a", operand, rounding);
+        const double b = ParsePart(fields[1], "coefficient b", operand, rounding);
+        const double c = ParsePart(fields[2], "coefficient c", operand, rounding);
         bool lowerRoot;
         if (fields[3] == "lower") {
             lowerRoot = true;
@@ -113,12 +157,12 @@ Operand ParseOperand(const std::string& text) {
         const std::vector<std::string> fields = Split(text, '/');
         if (fields.size() != 2)
             throw UsageError(Quoted(text) + " is not a rational: write N/D with a single '/'");
-        const double numerator = ParsePart(fields[0], "numerator", text);
-        const double denominator = ParsePart(fields[1], "denominator", text);
+        const double numerator = ParsePart(fields[0], "numerator", operand, rounding);
+        const double denominator = ParsePart(fields[1], "denominator", operand, rounding);
         operand.value = RationalOperand{numerator, denominator};
         return operand;
     }
-    operand.value = ParseScalar(text);
+    operand.value = ParseScalar(text, rounding, &operand.warnings);
     return operand;
 }
 

@@ -5,7 +5,9 @@
 // into plain doubles before any arithmetic kind sees them:
 //
 //   scalar     a double literal: decimal (1.5, -2e-3) or hexadecimal (0x1.8p-3),
-//              inf, infinity or nan, each with an optional sign
+//              inf, infinity or nan, each with an optional sign; read as the
+//              nearest double (see Rounding below for a literal that no
+//              double holds exactly)
 //   rational   N/D, two scalars
 //   quadratic  a:b:c:lower or a:b:c:upper, one root of a*x^2 - 2*b*x + c
 //
@@ -15,6 +17,7 @@
 #include <stdexcept>
 #include <string>
 #include <variant>
+#include <vector>
 
 namespace zelexp {
 
@@ -44,7 +47,17 @@ enum class OperandKind { Scalar = 0, Rational = 1, Quadratic = 2 };
 struct Operand {
     std::string text;  // as written, for messages
     OperandValue value;
+    // The literals of this operand that were rounded and warrant a warning.
+    std::vector<std::string> warnings;
 };
+
+// What happens to a literal that no double holds exactly.
+//   Warn    an integer (9007199254740993) or hexadecimal literal is rounded to
+//           the nearest double with a warning: written so, it looks exact; a
+//           decimal fraction (0.1) or exponent form (1e23) is read as the
+//           nearest double silently, as documented.
+//   Refuse  (--strict) any such literal is a UsageError.
+enum class Rounding { Warn, Refuse };
 
 OperandKind KindOf(const Operand& operand);
 
@@ -55,12 +68,15 @@ const char* KindName(OperandKind kind);
 // strtod in the "C" locale). Refused: an empty text, leading blanks, trailing
 // characters, a finite literal beyond the doubles (it would read as infinity)
 // and a non-zero literal so small that it would read as 0. Subnormal results
-// are accepted.
-double ParseScalar(const std::string& text);
+// are accepted. A literal that no double holds exactly is handled as
+// `rounding` says; its warning (one sentence) is appended to *warnings.
+double ParseScalar(const std::string& text, Rounding rounding = Rounding::Warn,
+                   std::vector<std::string>* warnings = nullptr);
 
 // Any of the three forms: a text with ':' is a quadratic number, one with '/'
-// a rational, anything else a scalar.
-Operand ParseOperand(const std::string& text);
+// a rational, anything else a scalar. The warnings of rounded literals go to
+// the operand's warnings, each naming its part of the operand.
+Operand ParseOperand(const std::string& text, Rounding rounding = Rounding::Warn);
 
 // A decimal integer that fits in an int, with an optional sign.
 int ParseInteger(const std::string& text);
@@ -68,6 +84,9 @@ int ParseInteger(const std::string& text);
 // The text in single quotes, for messages. A text longer than
 // kQuotedLength characters is cut there and marked, with its length, so that
 // a huge operand does not flood the message: '12345...' (100000 characters).
+// Control bytes (below 0x20, and 0x7f) are written \xNN, so that a NUL, a
+// carriage return or an escape sequence in the input shows as such and
+// neither cuts the message short nor acts on the terminal.
 constexpr std::string::size_type kQuotedLength = 40;
 std::string Quoted(const std::string& text);
 

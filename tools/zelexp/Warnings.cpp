@@ -75,6 +75,8 @@ void CheckScaleSign(const Operand& scalar, int signArgument, std::vector<std::st
 std::vector<std::string> Warnings(const Command& command) {
     std::vector<std::string> warnings;
     for (const Operand& operand : command.operands)
+        warnings.insert(warnings.end(), operand.warnings.begin(), operand.warnings.end());
+    for (const Operand& operand : command.operands)
         if (KindOf(operand) == OperandKind::Quadratic) CheckRecord(operand, warnings);
     if (command.verb == Verb::Compare && command.linked)
         CheckLink(command.operands[0], command.operands[1], warnings);

@@ -1,8 +1,9 @@
 #ifndef ZELEXP_TOOL_WARNINGS_H
 #define ZELEXP_TOOL_WARNINGS_H
 
-// Warnings about operands that break what the library assumes and never
-// checks. They go to standard error; the answers are still printed as the
+// Warnings about literals that were rounded (Operand.h: an integer or
+// hexadecimal literal that no double holds), and about operands that break
+// what the library assumes and never checks. They go to standard error; the answers are still printed as the
 // library gives them. Every test is decided exactly (in the exact kind), so a
 // warning is never caused, or missed, by rounding:
 //   - a quadratic operand with a <= 0, or with b^2 - a*c < 0 (no real root) or
