@@ -14,7 +14,7 @@ JOBS=${ZELEXP_JOBS:-$(nproc 2>/dev/null || echo 2)}
 DEMO_PACKAGES=(cmake g++ make libgmp-dev)
 PACKAGES=("${DEMO_PACKAGES[@]}" libgtest-dev libbenchmark-dev)
 # The Python package (python/) and its tests.
-PACKAGES+=(python3 python3-dev python3-numpy pybind11-dev python3-pytest python3-setuptools python3-wheel python3-venv)
+PACKAGES+=(python3 python3-dev python3-numpy pybind11-dev python3-pytest python3-setuptools python3-wheel python3-venv python3-mypy)
 
 # install_missing [PACKAGE...]: the given packages, by default PACKAGES, that
 # dpkg does not know as installed.
