@@ -100,7 +100,9 @@ inline bool IsDefault() {
     const double below = one + 0x1p-54;
     const double above = one + 0x3p-54;
     const double twice = smallest + smallest;
-    return (below != above) & (twice != 0.0);
+    // Ordered comparisons: one instruction and a branch each, where != would
+    // add the test for an unordered (NaN) result that cannot occur here.
+    return above > below && twice > 0.0;
 }
 
 // While it lives, the default environment; at its end the caller's again.

@@ -76,23 +76,12 @@ void FirstStage(const Quadratic* q, const double* s, std::size_t n, std::int8_t*
 #  define ZELEXP_CASCADE_OUT_OF_LINE
 #endif
 
-// The generic code and what follows the first stage stay out of line, so
-// that the public predicates are short: a probe, a call, the decoding, with
-// nothing saved on the stack for the paths they do not take.
+// The generic code stays out of line, as the AVX2 code is, so that the
+// public predicates are short: a probe, a call, the decoding, with nothing
+// saved on the stack for the paths they do not take. (What follows the first
+// stage is out of line in Fallback.h.)
 ZELEXP_CASCADE_OUT_OF_LINE int GenericSettlingR(const Quadratic& left, const Quadratic& right) {
     return semistatic::ComparePairSettlingR(left, right);
-}
-
-ZELEXP_CASCADE_OUT_OF_LINE Decision PairAfterFirstStage(const Quadratic& left, const Quadratic& right) {
-    return detail::CompareAfterFirstStage(left, right);
-}
-
-ZELEXP_CASCADE_OUT_OF_LINE Decision ScalarAfterFirstStage(const Quadratic& q, double s) {
-    return detail::CompareScalarAfterFirstStage(q, s);
-}
-
-ZELEXP_CASCADE_OUT_OF_LINE Decision SignAfterFirstStage(const Quadratic& q) {
-    return detail::SignAfterFirstStage(q);
 }
 
 // The pair's first stage with its tie settling, in the code that set selects.
@@ -105,7 +94,7 @@ int FirstStageSettlingR(const Quadratic& left, const Quadratic& right, Instructi
     return GenericSettlingR(left, right);
 }
 
-int FirstStageOfPair(const Quadratic& left, const Quadratic& right, const InstructionSet& set) {
+int FirstStageOfPair(const Quadratic& left, const Quadratic& right, InstructionSet set) {
 #if defined(ZELEXP_CASCADE_HAVE_AVX2)
     if (UseAvx2Fma(set)) return avx2::ComparePair(left, right);
 #else
@@ -114,11 +103,7 @@ int FirstStageOfPair(const Quadratic& left, const Quadratic& right, const Instru
     return semistatic::ComparePair(left, right);
 }
 
-int FirstStageOfScalar(const Quadratic& q, const double& s) { return semistatic::CompareScalar(q, s); }
-
-int FirstStageSettlingRByReference(const Quadratic& left, const Quadratic& right, const InstructionSet& set) {
-    return FirstStageSettlingR(left, right, set);
-}
+int FirstStageOfScalar(const Quadratic& q, double s) { return semistatic::CompareScalar(q, s); }
 
 }  // namespace
 
@@ -133,7 +118,7 @@ int SemiStaticCompare(const Quadratic& left, const Quadratic& right, Instruction
 }
 
 int SemiStaticCompareSettlingR(const Quadratic& left, const Quadratic& right, InstructionSet set) {
-    return ZELExpInDefaultFloatEnvironment<&FirstStageSettlingRByReference>(left, right, set);
+    return ZELExpInDefaultFloatEnvironment<&FirstStageSettlingR>(left, right, set);
 }
 
 int SemiStaticCompareScalar(const Quadratic& q, double s) {
@@ -146,39 +131,31 @@ int SemiStaticCompareScalar(const Quadratic& q, double s) {
 Decision ComparePairInDefault(const Quadratic& left, const Quadratic& right, InstructionSet set) {
     const int first = FirstStageSettlingR(left, right, set);
     if (first != ZELExpSignUnknown) return FirstStageDecision(first);
-    return PairAfterFirstStage(left, right);
+    return CompareAfterFirstStage(left, right);
 }
 
 Decision CompareScalarInDefault(const Quadratic& q, double s) {
     const int first = semistatic::CompareScalar(q, s);
     if (first != ZELExpSignUnknown) return Decision{static_cast<ZELExpSign_t>(first), Kind::SemiStatic};
-    return ScalarAfterFirstStage(q, s);
+    return CompareScalarAfterFirstStage(q, s);
 }
 
 // The module's SignOf is its comparison with zero: so is the first stage's.
 Decision SignInDefault(const Quadratic& q) {
     const int first = semistatic::CompareScalar(q, 0.0);
     if (first != ZELExpSignUnknown) return Decision{static_cast<ZELExpSign_t>(first), Kind::SemiStatic};
-    return ZELExpCascade::SignAfterFirstStage(q);
+    return SignAfterFirstStage(q);
 }
 
 }  // namespace detail
 
-namespace {
-
-Decision PairInDefault(const Quadratic& left, const Quadratic& right, const InstructionSet& set) {
-    return detail::ComparePairInDefault(left, right, set);
-}
-
-Decision ScalarInDefault(const Quadratic& q, const double& s) { return detail::CompareScalarInDefault(q, s); }
-
-}  // namespace
-
 Decision Compare(const Quadratic& left, const Quadratic& right, InstructionSet set) {
-    return ZELExpInDefaultFloatEnvironment<&PairInDefault>(left, right, set);
+    return ZELExpInDefaultFloatEnvironment<&detail::ComparePairInDefault>(left, right, set);
 }
 
-Decision Compare(const Quadratic& q, double s) { return ZELExpInDefaultFloatEnvironment<&ScalarInDefault>(q, s); }
+Decision Compare(const Quadratic& q, double s) {
+    return ZELExpInDefaultFloatEnvironment<&detail::CompareScalarInDefault>(q, s);
+}
 
 Decision Sign(const Quadratic& q) { return ZELExpInDefaultFloatEnvironment<&detail::SignInDefault>(q); }
 
@@ -191,22 +168,22 @@ namespace {
 
 // The batches' bodies: the first stage on blocks, then the rest of the
 // cascade on the pairs it leaves open.
-int PairBatchInDefault(const Quadratic* const& left, const Quadratic* const& right, const std::size_t& n,
-                       std::int8_t* const& signs, const InstructionSet& set) {
+void PairBatchInDefault(const Quadratic* left, const Quadratic* right, std::size_t n, std::int8_t* signs,
+                        InstructionSet set) {
     FirstStage(left, right, n, signs, set);
     for (std::size_t i = 0; i < n; ++i) {
-        if (signs[i] == ZELExpSignUnknown) signs[i] = static_cast<std::int8_t>(PairAfterFirstStage(left[i], right[i]).sign);
+        if (signs[i] == ZELExpSignUnknown)
+            signs[i] = static_cast<std::int8_t>(detail::CompareAfterFirstStage(left[i], right[i]).sign);
     }
-    return 0;
 }
 
-int ScalarBatchInDefault(const Quadratic* const& q, const double* const& s, const std::size_t& n,
-                         std::int8_t* const& signs, const InstructionSet& set) {
+void ScalarBatchInDefault(const Quadratic* q, const double* s, std::size_t n, std::int8_t* signs,
+                          InstructionSet set) {
     FirstStage(q, s, n, signs, set);
     for (std::size_t i = 0; i < n; ++i) {
-        if (signs[i] == ZELExpSignUnknown) signs[i] = static_cast<std::int8_t>(ScalarAfterFirstStage(q[i], s[i]).sign);
+        if (signs[i] == ZELExpSignUnknown)
+            signs[i] = static_cast<std::int8_t>(detail::CompareScalarAfterFirstStage(q[i], s[i]).sign);
     }
-    return 0;
 }
 
 }  // namespace

@@ -32,8 +32,10 @@
 
 #if defined(__GNUC__) || defined(__clang__)
 #  define ZELEXP_CASCADE_UNLIKELY(condition) __builtin_expect(!!(condition), 0)
+#  define ZELEXP_CASCADE_NOINLINE __attribute__((noinline))
 #else
 #  define ZELEXP_CASCADE_UNLIKELY(condition) (condition)
+#  define ZELEXP_CASCADE_NOINLINE
 #endif
 
 namespace ZELExpCascade {
@@ -125,10 +127,7 @@ constexpr Decision kNonFiniteDecision{ZELExpSignUnknown, Kind::Interval};
 // near-degenerate pairs) to pay for itself before the exact kind. Kept out of
 // line, so that the fixed-width stage in front stays small.
 template <class Question>
-#if defined(__GNUC__) || defined(__clang__)
-__attribute__((noinline))
-#endif
-inline Decision Fallback(const Question& question) {
+ZELEXP_CASCADE_NOINLINE inline Decision Fallback(const Question& question) {
     if (ZELEXP_CASCADE_UNLIKELY(!question.Finite())) return kNonFiniteDecision;
     const ZELExpSign_t d = question.template In<ZELExpDynamic>();
     if (d != ZELExpSignUnknown) return Decision{d, Kind::Dynamic};
@@ -137,8 +136,9 @@ inline Decision Fallback(const Question& question) {
 
 // What a pair meets after the first stage: the fixed-width stage (it declines
 // every non-finite question), then the chain. The batch comparisons send the
-// pairs the first stage leaves open here too.
-inline Decision CompareAfterFirstStage(const Quadratic& left, const Quadratic& right) {
+// pairs the first stage leaves open here too. This and the two below are out
+// of line, so that the predicates in front of them stay short.
+ZELEXP_CASCADE_NOINLINE inline Decision CompareAfterFirstStage(const Quadratic& left, const Quadratic& right) {
     const ZELExpSign_t f = FixedWidthCompare(left, right);
     if (f != ZELExpSignUnknown) return Decision{f, Kind::FixedWidth};
     return Fallback(PairQuestion{left, right});
@@ -146,13 +146,13 @@ inline Decision CompareAfterFirstStage(const Quadratic& left, const Quadratic& r
 
 // What a number against a double, and the sign of a number, meet after the
 // first stage: the fixed-width stage, then the chain.
-inline Decision CompareScalarAfterFirstStage(const Quadratic& q, double s) {
+ZELEXP_CASCADE_NOINLINE inline Decision CompareScalarAfterFirstStage(const Quadratic& q, double s) {
     const ZELExpSign_t f = FixedWidthCompare(q, s);
     if (f != ZELExpSignUnknown) return Decision{f, Kind::FixedWidth};
     return Fallback(ScalarQuestion{q, s});
 }
 
-inline Decision SignAfterFirstStage(const Quadratic& q) {
+ZELEXP_CASCADE_NOINLINE inline Decision SignAfterFirstStage(const Quadratic& q) {
     const ZELExpSign_t f = FixedWidthSign(q);
     if (f != ZELExpSignUnknown) return Decision{f, Kind::FixedWidth};
     return Fallback(SignQuestion{q});
@@ -173,5 +173,6 @@ inline Decision FirstStageDecision(int first) {
 }  // namespace ZELExpCascade
 
 #undef ZELEXP_CASCADE_UNLIKELY
+#undef ZELEXP_CASCADE_NOINLINE
 
 #endif
