@@ -37,6 +37,7 @@
 // inline kinds (ZELEXP_ASSERT) share it.
 
 #include <cfenv>
+#include <type_traits>
 
 #if defined(__x86_64__) || defined(_M_X64) || defined(__i386__) || defined(_M_IX86)
 #  include <xmmintrin.h>
@@ -169,10 +170,17 @@ private:
 #endif
 };
 
+// How the switched path takes an argument: scalars (numbers, enumerations,
+// pointers) by value, so that the caller's fast path takes no address and
+// keeps no stack frame for them; records by reference, since their addresses
+// can matter (a quadratic record's conjugate link is one).
+template <class T>
+using Passed = typename std::conditional<std::is_scalar<T>::value, T, const T&>::type;
+
 // Body(args...) out of line, so that all of its arithmetic happens inside
 // this call and none of it is scheduled before or after the switches around it.
 template <auto Body, class... Args>
-ZELEXP_FLOAT_ENVIRONMENT_NOINLINE auto CallOutOfLine(const Args&... args) -> decltype(Body(args...)) {
+ZELEXP_FLOAT_ENVIRONMENT_NOINLINE auto CallOutOfLine(Passed<Args>... args) -> decltype(Body(args...)) {
     Detail::Barrier();
     return Body(args...);
 }
@@ -180,21 +188,20 @@ ZELEXP_FLOAT_ENVIRONMENT_NOINLINE auto CallOutOfLine(const Args&... args) -> dec
 // Body(args...) with the default environment switched in for its duration.
 // Out of line too: the predicates' fast path keeps nothing of it but a call.
 template <auto Body, class... Args>
-ZELEXP_FLOAT_ENVIRONMENT_NOINLINE auto Switched(const Args&... args) -> decltype(Body(args...)) {
+ZELEXP_FLOAT_ENVIRONMENT_NOINLINE auto Switched(Passed<Args>... args) -> decltype(Body(args...)) {
     const DefaultScope scope;
-    return CallOutOfLine<Body>(args...);
+    return CallOutOfLine<Body, Args...>(args...);
 }
 
 }  // namespace ZELExpFloatEnvironment
 
 // Body(args...) in the default environment: straight away where the caller's
 // is the default (one probe), otherwise switched for the call and restored
-// after. Body is a function (a constant, so that the straight call inlines);
-// the arguments are passed on by reference.
+// after. Body is a function (a constant, so that the straight call inlines).
 template <auto Body, class... Args>
 inline auto ZELExpInDefaultFloatEnvironment(const Args&... args) -> decltype(Body(args...)) {
     if (ZELEXP_FLOAT_ENVIRONMENT_UNLIKELY(!ZELExpFloatEnvironment::IsDefault()))
-        return ZELExpFloatEnvironment::Switched<Body>(args...);
+        return ZELExpFloatEnvironment::Switched<Body, Args...>(args...);
     return Body(args...);
 }
 

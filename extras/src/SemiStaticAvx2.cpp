@@ -20,6 +20,10 @@ int ComparePairSettlingR(const Quadratic& left, const Quadratic& right) {
     return semistatic::ComparePairSettlingR(left, right);
 }
 
+Decision ComparePairDecision(const Quadratic& left, const Quadratic& right) {
+    return semistatic::ComparePairDecision(left, right);
+}
+
 void CompareBlocks(const Quadratic* left, const Quadratic* right, std::size_t n, std::int8_t* signs) {
     semistatic::CompareBlocks<semistatic::Lanes4, semistatic::Mask4, 4>(left, right, n, signs);
 }

@@ -12,6 +12,11 @@
 namespace ZELExpCascade {
 
 struct Quadratic;
+struct Decision;
+
+// What a pair that the first stage leaves open meets next: the fixed-width
+// stage, then the kinds. Defined in the generic code, called from both.
+Decision PairLeftOpen(const Quadratic& left, const Quadratic& right);
 
 namespace avx2 {
 
@@ -20,6 +25,9 @@ int ComparePair(const Quadratic& left, const Quadratic& right);
 // The same, with exact ties of integer records settled (see
 // detail::SemiStaticCompareSettlingR).
 int ComparePairSettlingR(const Quadratic& left, const Quadratic& right);
+// The whole cascade for one pair: the first stage with its tie settling, and
+// where it leaves the pair open, PairLeftOpen.
+Decision ComparePairDecision(const Quadratic& left, const Quadratic& right);
 // ComparePair for n pairs into signs[0..n).
 void CompareBlocks(const Quadratic* left, const Quadratic* right, std::size_t n, std::int8_t* signs);
 // The sign of q[i] - s[i], or -2, for i < n.

@@ -106,6 +106,8 @@
 #include <ZELExpCascade.h>
 #include <ZELExpCascade/detail/SemiStatic.h>
 
+#include "SemiStaticEntry.h"
+
 namespace ZELExpCascade {
 namespace semistatic {
 namespace {
@@ -612,6 +614,26 @@ inline int ComparePairSettlingR(const Quadratic& left, const Quadratic& right) {
     if (answer != kOpen) return answer;
     return SettledOnR(left, right, typeBits, IndexOfPairPlainWithR(left, right), answer);
 #endif
+}
+
+// The pair's first-stage answer as a Decision: a sign it certified (kind
+// Kind::SemiStatic), or one that it settled in integers, which comes back as
+// sign + kSettledInIntegers (kind Kind::FixedWidth). Selected, not branched
+// on: on tie-heavy data the two kinds alternate at random. For an answer
+// other than kOpen.
+inline Decision FirstStageDecision(int first) {
+    const bool settled = first > ZELExpSignPositive;
+    return Decision{static_cast<ZELExpSign_t>(settled ? first - detail::kSettledInIntegers : first),
+                    settled ? Kind::FixedWidth : Kind::SemiStatic};
+}
+
+// The whole cascade for one pair: the first stage, and what it leaves open
+// handed on to PairLeftOpen as a tail call. Nothing waits around the kernel,
+// so nothing is saved for it on the path of the pairs it decides.
+inline Decision ComparePairDecision(const Quadratic& left, const Quadratic& right) {
+    const int first = ComparePairSettlingR(left, right);
+    if (first != kOpen) return FirstStageDecision(first);
+    return PairLeftOpen(left, right);
 }
 
 // ---------------------------------------------------------------------------

@@ -77,11 +77,14 @@ void FirstStage(const Quadratic* q, const double* s, std::size_t n, std::int8_t*
 #endif
 
 // The generic code stays out of line, as the AVX2 code is, so that the
-// public predicates are short: a probe, a call, the decoding, with nothing
-// saved on the stack for the paths they do not take. (What follows the first
-// stage is out of line in Fallback.h.)
+// public predicates are short: a probe and a jump to the code that set
+// selects, with nothing saved on the stack.
 ZELEXP_CASCADE_OUT_OF_LINE int GenericSettlingR(const Quadratic& left, const Quadratic& right) {
     return semistatic::ComparePairSettlingR(left, right);
+}
+
+ZELEXP_CASCADE_OUT_OF_LINE Decision GenericPairDecision(const Quadratic& left, const Quadratic& right) {
+    return semistatic::ComparePairDecision(left, right);
 }
 
 // The pair's first stage with its tie settling, in the code that set selects.
@@ -107,6 +110,10 @@ int FirstStageOfScalar(const Quadratic& q, double s) { return semistatic::Compar
 
 }  // namespace
 
+Decision PairLeftOpen(const Quadratic& left, const Quadratic& right) {
+    return detail::CompareAfterFirstStage(left, right);
+}
+
 InstructionSet SelectedInstructionSet() {
     return ProcessorHasAvx2Fma() ? InstructionSet::Avx2Fma : InstructionSet::Generic;
 }
@@ -129,9 +136,12 @@ int SemiStaticCompareScalar(const Quadratic& q, double s) {
 // their R in 128-bit integers), then the fixed-width stage on what it leaves
 // open, then the chain.
 Decision ComparePairInDefault(const Quadratic& left, const Quadratic& right, InstructionSet set) {
-    const int first = FirstStageSettlingR(left, right, set);
-    if (first != ZELExpSignUnknown) return FirstStageDecision(first);
-    return CompareAfterFirstStage(left, right);
+#if defined(ZELEXP_CASCADE_HAVE_AVX2)
+    if (UseAvx2Fma(set)) return avx2::ComparePairDecision(left, right);
+#else
+    (void)set;
+#endif
+    return GenericPairDecision(left, right);
 }
 
 Decision CompareScalarInDefault(const Quadratic& q, double s) {
@@ -173,7 +183,7 @@ void PairBatchInDefault(const Quadratic* left, const Quadratic* right, std::size
     FirstStage(left, right, n, signs, set);
     for (std::size_t i = 0; i < n; ++i) {
         if (signs[i] == ZELExpSignUnknown)
-            signs[i] = static_cast<std::int8_t>(detail::CompareAfterFirstStage(left[i], right[i]).sign);
+            signs[i] = static_cast<std::int8_t>(PairLeftOpen(left[i], right[i]).sign);
     }
 }
 

@@ -136,9 +136,10 @@ ZELEXP_CASCADE_NOINLINE inline Decision Fallback(const Question& question) {
 
 // What a pair meets after the first stage: the fixed-width stage (it declines
 // every non-finite question), then the chain. The batch comparisons send the
-// pairs the first stage leaves open here too. This and the two below are out
-// of line, so that the predicates in front of them stay short.
-ZELEXP_CASCADE_NOINLINE inline Decision CompareAfterFirstStage(const Quadratic& left, const Quadratic& right) {
+// pairs the first stage leaves open here too, through the library's one out-of-
+// line copy (PairLeftOpen). The two below are out of line, so that the
+// predicates in front of them stay short.
+inline Decision CompareAfterFirstStage(const Quadratic& left, const Quadratic& right) {
     const ZELExpSign_t f = FixedWidthCompare(left, right);
     if (f != ZELExpSignUnknown) return Decision{f, Kind::FixedWidth};
     return Fallback(PairQuestion{left, right});
@@ -156,17 +157,6 @@ ZELEXP_CASCADE_NOINLINE inline Decision SignAfterFirstStage(const Quadratic& q) 
     const ZELExpSign_t f = FixedWidthSign(q);
     if (f != ZELExpSignUnknown) return Decision{f, Kind::FixedWidth};
     return Fallback(SignQuestion{q});
-}
-
-// The pair's first-stage answer as a Decision: a sign it certified (kind
-// Kind::SemiStatic), or one that it settled in integers, which comes back as
-// sign + kSettledInIntegers (kind Kind::FixedWidth). Selected, not branched
-// on: on tie-heavy data the two kinds alternate at random. For an answer
-// other than ZELExpSignUnknown.
-inline Decision FirstStageDecision(int first) {
-    const bool settled = first > ZELExpSignPositive;
-    return Decision{static_cast<ZELExpSign_t>(settled ? first - kSettledInIntegers : first),
-                    settled ? Kind::FixedWidth : Kind::SemiStatic};
 }
 
 }  // namespace detail
