@@ -616,6 +616,20 @@ inline int ComparePairSettlingR(const Quadratic& left, const Quadratic& right) {
 #endif
 }
 
+// A Decision put together in one integer register: built field by field,
+// GCC packs the two fields through a vector register, three instructions more
+// on every decided question.
+inline Decision DecisionOf(int sign, Kind kind) {
+    static_assert(sizeof(Decision) == 8 && offsetof(Decision, sign) == 0 && offsetof(Decision, kind) == 4 &&
+                      sizeof(ZELExpSign_t) == 4 && sizeof(Kind) == 4,
+                  "Decision is two 32-bit fields, sign first");
+    const std::uint64_t fields =
+        static_cast<std::uint32_t>(sign) | (static_cast<std::uint64_t>(static_cast<std::uint32_t>(kind)) << 32);
+    Decision d;
+    __builtin_memcpy(&d, &fields, sizeof d);
+    return d;
+}
+
 // The pair's first-stage answer as a Decision: a sign it certified (kind
 // Kind::SemiStatic), or one that it settled in integers, which comes back as
 // sign + kSettledInIntegers (kind Kind::FixedWidth). Selected, not branched
@@ -623,8 +637,8 @@ inline int ComparePairSettlingR(const Quadratic& left, const Quadratic& right) {
 // other than kOpen.
 inline Decision FirstStageDecision(int first) {
     const bool settled = first > ZELExpSignPositive;
-    return Decision{static_cast<ZELExpSign_t>(settled ? first - detail::kSettledInIntegers : first),
-                    settled ? Kind::FixedWidth : Kind::SemiStatic};
+    return DecisionOf(settled ? first - detail::kSettledInIntegers : first,
+                      settled ? Kind::FixedWidth : Kind::SemiStatic);
 }
 
 // The whole cascade for one pair: the first stage, and what it leaves open

@@ -146,14 +146,14 @@ Decision ComparePairInDefault(const Quadratic& left, const Quadratic& right, Ins
 
 Decision CompareScalarInDefault(const Quadratic& q, double s) {
     const int first = semistatic::CompareScalar(q, s);
-    if (first != ZELExpSignUnknown) return Decision{static_cast<ZELExpSign_t>(first), Kind::SemiStatic};
+    if (first != ZELExpSignUnknown) return semistatic::DecisionOf(first, Kind::SemiStatic);
     return CompareScalarAfterFirstStage(q, s);
 }
 
 // The module's SignOf is its comparison with zero: so is the first stage's.
 Decision SignInDefault(const Quadratic& q) {
     const int first = semistatic::CompareScalar(q, 0.0);
-    if (first != ZELExpSignUnknown) return Decision{static_cast<ZELExpSign_t>(first), Kind::SemiStatic};
+    if (first != ZELExpSignUnknown) return semistatic::DecisionOf(first, Kind::SemiStatic);
     return SignAfterFirstStage(q);
 }
 
