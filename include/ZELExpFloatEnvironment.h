@@ -95,15 +95,34 @@ inline void Barrier() {}
 // 2^-1074 + 2^-1074 = 2^-1073 is subnormal: zero when subnormal operands read
 // as zero (denormals-are-zero) or subnormal results flush to zero.
 inline bool IsDefault() {
+#if defined(ZELEXP_FLOAT_ENVIRONMENT_MXCSR) && (defined(__GNUC__) || defined(__clang__)) && \
+    (defined(__SSE2__) || defined(__x86_64__))
+    // Both tests in the two lanes of one register: {1, 2^-1074} plus
+    // {3*2^-54, 2^-1074} and plus {2^-54, -2^-1074} give {above, twice} and
+    // {below, 0}; lane by lane the first is greater exactly in the default
+    // environment. One load, two additions, one comparison.
+    __m128d base = _mm_set_pd(0x1p-1074, 1.0);
+    __asm__ volatile("" : "+x"(base));
+    __m128d high = _mm_add_pd(base, _mm_set_pd(0x1p-1074, 0x3p-54));
+    __m128d low = _mm_add_pd(base, _mm_set_pd(-0x1p-1074, 0x1p-54));
+    // Hidden again, so that even a caller's -ffast-math cannot fold the
+    // comparison of the two sums into one of the constants.
+    __asm__ volatile("" : "+x"(high), "+x"(low));
+    return _mm_movemask_pd(_mm_cmpgt_pd(high, low)) == 3;
+#else
     double one = 1.0, smallest = 0x1p-1074;
     Detail::Hide(one);
     Detail::Hide(smallest);
-    const double below = one + 0x1p-54;
-    const double above = one + 0x3p-54;
-    const double twice = smallest + smallest;
+    double below = one + 0x1p-54;
+    double above = one + 0x3p-54;
+    double twice = smallest + smallest;
+    Detail::Hide(below);
+    Detail::Hide(above);
+    Detail::Hide(twice);
     // Ordered comparisons: one instruction and a branch each, where != would
     // add the test for an unordered (NaN) result that cannot occur here.
     return above > below && twice > 0.0;
+#endif
 }
 
 // While it lives, the default environment; at its end the caller's again.
