@@ -624,6 +624,13 @@ def _into(out, operands, run):
     return out
 
 
+def _deliver(run, operands, out, shape):
+    """The result of run: into the caller's out when there is one, else a new array."""
+    if out is not None:
+        return _into(out, operands, run)
+    return _result(run(None), shape)
+
+
 def compare(x, y, check=False, *, out=None):
     """The certified signs of x - y, element by element.
 
@@ -685,9 +692,7 @@ def compare(x, y, check=False, *, out=None):
     else:
         operands = _broadcast(shape, x._arrays() + (y,))
         run = lambda destination: _core.compare_records_with_scalars(*operands, out=destination)
-    if out is not None:
-        return _into(out, operands, run)
-    return _result(run(None), shape)
+    return _deliver(run, operands, out, shape)
 
 
 def sign(x, check=False, *, out=None):
@@ -717,9 +722,7 @@ def sign(x, check=False, *, out=None):
         x.check("x")
     operands = _broadcast(shape, x._arrays())
     run = lambda destination: _core.sign_of_records(*operands, out=destination)
-    if out is not None:
-        return _into(out, operands, run)
-    return _result(run(None), shape)
+    return _deliver(run, operands, out, shape)
 
 
 def nearest(x, check=False):
