@@ -18,8 +18,10 @@
 // cascade's shared library (ZELExp::Cascade) with the project's flags, so a
 // caller's -ffast-math, -ffp-contract=fast or -mfpmath=387 cannot reach the
 // arithmetic that certifies a sign; the header defines inline only what does
-// no floating-point arithmetic (KindName, SortKeyLess, the SortKeys template's
-// forwarding). The definitions are in the library's sources, extras/src/.
+// no floating-point arithmetic: KindName, the comparisons of two sort keys'
+// enclosures (integer comparisons of the bounds' ordered bit patterns, which
+// no flag or environment touches), SortKeyLess and the SortKeys template's
+// forwarding. The definitions are in the library's sources, extras/src/.
 //
 // The floating-point environment. Every function runs in the default one,
 // round-to-nearest with gradual underflow, whatever the caller's: a call made
@@ -72,9 +74,11 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <type_traits>
 #include <vector>
 
+#include <ZELExpAssert.h>
 #include <ZELExpCascadeExport.h>
 // The module's header, for callers that use its kinds beside the cascade; the
 // cascade's own declarations need only the sign enumeration.
@@ -222,14 +226,35 @@ constexpr int kMaxNearestDoubleProbes = 1 + 64 + 63 + 1;
 //
 // Exceptions. A failed allocation in the exact kind passes through, from
 // MakeSortKey and from comparisons that fall back to the cascade.
+namespace detail {
+
+constexpr std::uint64_t kSignBit = 0x8000000000000000u;
+constexpr std::uint64_t kBias = 0x8000000000000000u;
+
+// The doubles that are not NaN, numbered in their order as unsigned integers
+// (biased keys): -inf, ..., -0 and +0 alike at kBias, ..., +inf. Comparing
+// keys compares the doubles as the default environment does, in integer
+// instructions that no floating-point flag or environment touches (with
+// denormals-are-zero a comparison of doubles would tie two subnormals). So
+// the enclosures' comparisons below are inline, compiled with the caller's
+// flags, and still exact.
+inline std::uint64_t KeyOf(double x) {
+    ZELEXP_ASSERT(x == x);
+    std::uint64_t bits;
+    std::memcpy(&bits, &x, sizeof bits);
+    const std::uint64_t magnitude = bits & ~kSignBit;
+    return (bits & kSignBit) ? kBias - magnitude : kBias + magnitude;
+}
+
+}  // namespace detail
+
 struct SortKey {
     double lo;
     double hi;
     const Quadratic* record;
 
-    // Whether the number is known to equal the double lo (== hi). In the
-    // library: with denormals-are-zero two different subnormals compare equal.
-    ZELEXP_CASCADE_API bool IsExact() const;
+    // Whether the number is known to equal the double lo (== hi).
+    bool IsExact() const { return detail::KeyOf(lo) == detail::KeyOf(hi); }
 };
 
 // The key of q, which must outlive it.
@@ -248,12 +273,24 @@ ZELEXP_CASCADE_API SortKey MakeSortKey(const Quadratic& q, Kind* kind);
 // cascade's Compare(*x.record, *y.record).
 ZELEXP_CASCADE_API Decision Compare(const SortKey& x, const SortKey& y);
 
-// Whether Compare(x, y) is negative.
-ZELEXP_CASCADE_API bool Less(const SortKey& x, const SortKey& y);
+// Whether Compare(x, y) is negative. With x.hi <= y.lo the bounds are ordered
+// x.lo <= x.hi <= y.lo <= y.hi, and x < y unless all four are equal (both
+// keys exact at one double); past that test, y.hi <= x.lo means y < x. Only
+// overlapping enclosures ask the library's Compare.
+inline bool Less(const SortKey& x, const SortKey& y) {
+    using detail::KeyOf;
+    ZELEXP_ASSERT(KeyOf(x.lo) <= KeyOf(x.hi) && KeyOf(y.lo) <= KeyOf(y.hi));
+    if (KeyOf(x.hi) <= KeyOf(y.lo)) return KeyOf(x.lo) < KeyOf(y.hi);
+    if (KeyOf(y.hi) <= KeyOf(x.lo)) return false;
+    return Compare(x, y).sign == ZELExpSignNegative;
+}
 
 // Whether the enclosures alone decide Compare(x, y): they are disjoint, they
 // touch (x.hi == y.lo, say), or both keys are exact.
-ZELEXP_CASCADE_API bool EnclosuresDecide(const SortKey& x, const SortKey& y);
+inline bool EnclosuresDecide(const SortKey& x, const SortKey& y) {
+    using detail::KeyOf;
+    return KeyOf(x.hi) <= KeyOf(y.lo) || KeyOf(y.hi) <= KeyOf(x.lo);
+}
 
 // Less as a function object, for std::sort and the ordered containers: a
 // comparator type whose call is a direct call of Less, where a function

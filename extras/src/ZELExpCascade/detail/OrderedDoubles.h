@@ -23,20 +23,11 @@ namespace detail {
 
 using Exact = ZELExpFloatRingExtensionTS;
 
-constexpr std::uint64_t kSignBit = 0x8000000000000000u;
-constexpr std::uint64_t kBias = 0x8000000000000000u;
 constexpr std::uint64_t kInfinityMagnitude = 0x7FF0000000000000u;  // the bit pattern of +inf
 constexpr std::uint64_t kPlusInfinity = kBias + kInfinityMagnitude;
 constexpr std::uint64_t kMinusInfinity = kBias - kInfinityMagnitude;
 
-// The biased key of a double that is not NaN.
-inline std::uint64_t KeyOf(double x) {
-    ZELEXP_ASSERT(x == x);
-    std::uint64_t bits;
-    std::memcpy(&bits, &x, sizeof bits);
-    const std::uint64_t magnitude = bits & ~kSignBit;
-    return (bits & kSignBit) ? kBias - magnitude : kBias + magnitude;
-}
+// KeyOf, the biased key of a double (kBias: +-0), is in ZELExpCascade.h.
 
 // The double of a biased key in [kMinusInfinity, kPlusInfinity]; key kBias is +0.
 inline double DoubleOf(std::uint64_t key) {

@@ -259,17 +259,8 @@ inline Decision CompareKeysInDefault(const SortKey& x, const SortKey& y) {
     return CompareRecordsOfKeys(*x.record, *y.record);
 }
 
-inline bool LessInDefault(const SortKey& x, const SortKey& y) {
-    ZELEXP_ASSERT(x.lo <= x.hi && y.lo <= y.hi);
-    if (x.hi <= y.lo) return x.lo < y.hi;
-    if (y.hi <= x.lo) return false;  // y < x
-    return CompareRecordsOfKeys(*x.record, *y.record).sign == ZELExpSignNegative;
-}
-
-inline bool EnclosuresDecideInDefault(const SortKey& x, const SortKey& y) { return x.hi <= y.lo || y.hi <= x.lo; }
-
 inline void SortKeysInDefault(SortKey* first, SortKey* last) {
-    const auto less = [](const SortKey& x, const SortKey& y) { return LessInDefault(x, y); };
+    const SortKeyLess less;
     std::sort(first, last, [](const SortKey& x, const SortKey& y) { return x.lo < y.lo; });
     SortKey* run = first;
     double runHi = -HUGE_VAL;
