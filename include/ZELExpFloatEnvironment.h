@@ -86,21 +86,33 @@ inline void Barrier() {}
 
 }  // namespace Detail
 
-// Whether double arithmetic here and now rounds to nearest with gradual
-// underflow.
+// The probe. 1 + 2^-54 and 1 + 3*2^-54 lie on either side of the midpoint
+// between 1 and its successor 1 + 2^-52: round-to-nearest rounds them apart,
+// upward rounding takes both up, downward and toward-zero rounding take both
+// down. And 2^-1074 + 2^-1074 = 2^-1073 is subnormal: zero when subnormal
+// operands read as zero (denormals-are-zero) or subnormal results flush to
+// zero.
 //
-// 1 + 2^-54 and 1 + 3*2^-54 lie on either side of the midpoint between 1 and
-// its successor 1 + 2^-52: round-to-nearest rounds them apart, upward rounding
-// takes both up, downward and toward-zero rounding take both down. And
-// 2^-1074 + 2^-1074 = 2^-1073 is subnormal: zero when subnormal operands read
-// as zero (denormals-are-zero) or subnormal results flush to zero.
-inline bool IsDefault() {
+// Forced inline (GCC, Clang): the cascade folds the probe into its AVX2 code,
+// and a function of this header compiled there must leave no out-of-line copy
+// that the linker could hand to generic callers.
+#if defined(__GNUC__) || defined(__clang__)
+#  define ZELEXP_FLOAT_ENVIRONMENT_PROBE inline __attribute__((always_inline))
+#else
+#  define ZELEXP_FLOAT_ENVIRONMENT_PROBE inline
+#endif
+
 #if defined(ZELEXP_FLOAT_ENVIRONMENT_MXCSR) && (defined(__GNUC__) || defined(__clang__)) && \
     (defined(__SSE2__) || defined(__x86_64__))
-    // Both tests in the two lanes of one register: {1, 2^-1074} plus
-    // {3*2^-54, 2^-1074} and plus {2^-54, -2^-1074} give {above, twice} and
-    // {below, 0}; lane by lane the first is greater exactly in the default
-    // environment. One load, two additions, one comparison.
+#  define ZELEXP_FLOAT_ENVIRONMENT_LANES 1
+// Both tests in the two lanes of one register, as lane masks: {1, 2^-1074}
+// plus {3*2^-54, 2^-1074} and plus {2^-54, -2^-1074} give {above, twice} and
+// {below, 0}; lane by lane the first is greater exactly in the default
+// environment, so both lanes are all ones there. Code that keeps its own
+// decisions in lane masks can AND them with this one and decide nothing in
+// another environment, at the cost of two additions and a comparison that
+// nothing waits for.
+ZELEXP_FLOAT_ENVIRONMENT_PROBE __m128d DefaultLanes() {
     __m128d base = _mm_set_pd(0x1p-1074, 1.0);
     __asm__ volatile("" : "+x"(base));
     __m128d high = _mm_add_pd(base, _mm_set_pd(0x1p-1074, 0x3p-54));
@@ -108,7 +120,16 @@ inline bool IsDefault() {
     // Hidden again, so that even a caller's -ffast-math cannot fold the
     // comparison of the two sums into one of the constants.
     __asm__ volatile("" : "+x"(high), "+x"(low));
-    return _mm_movemask_pd(_mm_cmpgt_pd(high, low)) == 3;
+    return _mm_cmpgt_pd(high, low);
+}
+#endif
+
+// Whether double arithmetic here and now rounds to nearest with gradual
+// underflow.
+ZELEXP_FLOAT_ENVIRONMENT_PROBE bool IsDefault() {
+#if defined(ZELEXP_FLOAT_ENVIRONMENT_LANES)
+    // One load, two additions, one comparison.
+    return _mm_movemask_pd(DefaultLanes()) == 3;
 #else
     double one = 1.0, smallest = 0x1p-1074;
     Detail::Hide(one);

@@ -21,7 +21,7 @@ int ComparePairSettlingR(const Quadratic& left, const Quadratic& right) {
 }
 
 Decision ComparePairDecision(const Quadratic& left, const Quadratic& right) {
-    return semistatic::ComparePairDecision(left, right);
+    return semistatic::ComparePairDecision<InstructionSet::Avx2Fma>(left, right);
 }
 
 void CompareBlocks(const Quadratic* left, const Quadratic* right, std::size_t n, std::int8_t* signs) {

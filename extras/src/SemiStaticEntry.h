@@ -13,10 +13,15 @@ namespace ZELExpCascade {
 
 struct Quadratic;
 struct Decision;
+enum class InstructionSet;
 
 // What a pair that the first stage leaves open meets next: the fixed-width
-// stage, then the kinds. Defined in the generic code, called from both.
-Decision PairLeftOpen(const Quadratic& left, const Quadratic& right);
+// stage, then the kinds. Where the caller's floating-point environment is not
+// the default one (and the first stage certified nothing for that reason), the
+// whole cascade again, first stage included, in the default environment with
+// the code that set names: so the answer and its kind are those of the
+// default environment. Defined in the generic code, called from both.
+Decision PairLeftOpen(const Quadratic& left, const Quadratic& right, InstructionSet set);
 
 namespace avx2 {
 

@@ -48,6 +48,18 @@
 // decided here, as the cascade's rule for such input requires. Pairs outside
 // the gate go on down the cascade.
 //
+// The environment. The model is that of the default floating-point
+// environment (ZELExpFloatEnvironment.h): under directed rounding |d| reaches
+// 2u, and with denormals-are-zero a subnormal coefficient reads as zero and
+// passes the range gate as one. So the stage's answers hold in the default
+// environment only. The one-question entry points (ComparePairDecision below,
+// and the scalar ones in SemiStaticGeneric.cpp) take an answer of the stage
+// only where the environment probe passes, as one more condition of the
+// branch that takes it, and otherwise hand the question on: nothing is asked
+// in front of the stage, and the probe's few operations run beside it. The other functions here (ComparePair,
+// CompareScalar, the blocks) are called only where the default environment
+// is switched in.
+//
 // The bound (per-term sums). With p1..p7 the computed products a1*b2, a2*b1,
 // a1*c2, a2*c1, (2*b1)*b2, b1*c2, b2*c1:
 //   H_J = |p1| + |p2|,   H_L = |p3| + |p4|,   H_N = |p6| + |p7|,
@@ -105,6 +117,7 @@
 
 #include <ZELExpCascade.h>
 #include <ZELExpCascade/detail/SemiStatic.h>
+#include <ZELExpFloatEnvironment.h>
 
 #include "SemiStaticEntry.h"
 
@@ -641,13 +654,45 @@ inline Decision FirstStageDecision(int first) {
                       settled ? Kind::FixedWidth : Kind::SemiStatic);
 }
 
-// The whole cascade for one pair: the first stage, and what it leaves open
-// handed on to PairLeftOpen as a tail call. Nothing waits around the kernel,
-// so nothing is saved for it on the path of the pairs it decides.
+// What the pair meets where the table's answer is not taken at once: a
+// linked pair, one open or with a likely tie, or any pair outside the default
+// environment. Its tie settled in integers (which reads the stage's certain
+// signs, so only in the default environment), or else the rest of the cascade
+// (PairLeftOpen). Out of line, so that the kernel's own path keeps no stack
+// frame.
+template <InstructionSet Set>
+#if defined(__GNUC__) || defined(__clang__)
+__attribute__((noinline))
+#endif
+Decision SettledOrLeftOpen(const Quadratic& left, const Quadratic& right, int typeBits, int state, int answer) {
+    if (left.conjugate != &right && ZELExpFloatEnvironment::IsDefault()) {
+        const int settled = SettledOnR(left, right, typeBits, state, answer);
+        if (settled != kOpen) return FirstStageDecision(settled);
+    }
+    return PairLeftOpen(left, right, Set);
+}
+
+// The whole cascade for one pair, in any environment: the first stage, and
+// what it leaves open handed on as a tail call (PairLeftOpen runs it all again
+// in the default environment where the caller's is another one). Set names
+// the code this copy is compiled for.
+template <InstructionSet Set>
 inline Decision ComparePairDecision(const Quadratic& left, const Quadratic& right) {
-    const int first = ComparePairSettlingR(left, right);
-    if (first != kOpen) return FirstStageDecision(first);
-    return PairLeftOpen(left, right);
+#if defined(__SSE2__)
+    const PackedIndex packed = IndexAndBoundsOfPair(left, right);
+    const int typeBits = TypeOf(left, right) << kTypeShift;
+    const int answer = kDecisions.answer[typeBits | packed.index];
+    if (ZELExpFloatEnvironment::IsDefault() && !packed.tieLikely && answer != kOpen && left.conjugate != &right)
+        return DecisionOf(answer, Kind::SemiStatic);
+    return SettledOrLeftOpen<Set>(left, right, typeBits, packed.index | SmallRBit(packed.eMR), answer);
+#else
+    const int index = IndexOfPairPlainWithR(left, right);
+    const int typeBits = TypeOf(left, right) << kTypeShift;
+    const int answer = kDecisions.answer[typeBits | (index & ~(1 << kSmallRShift))];
+    if (ZELExpFloatEnvironment::IsDefault() && answer != kOpen && left.conjugate != &right)
+        return DecisionOf(answer, Kind::SemiStatic);
+    return SettledOrLeftOpen<Set>(left, right, typeBits, index, answer);
+#endif
 }
 
 // ---------------------------------------------------------------------------

@@ -84,7 +84,7 @@ ZELEXP_CASCADE_OUT_OF_LINE int GenericSettlingR(const Quadratic& left, const Qua
 }
 
 ZELEXP_CASCADE_OUT_OF_LINE Decision GenericPairDecision(const Quadratic& left, const Quadratic& right) {
-    return semistatic::ComparePairDecision(left, right);
+    return semistatic::ComparePairDecision<InstructionSet::Generic>(left, right);
 }
 
 // The pair's first stage with its tie settling, in the code that set selects.
@@ -110,7 +110,10 @@ int FirstStageOfScalar(const Quadratic& q, double s) { return semistatic::Compar
 
 }  // namespace
 
-Decision PairLeftOpen(const Quadratic& left, const Quadratic& right) {
+Decision PairLeftOpen(const Quadratic& left, const Quadratic& right, InstructionSet set) {
+    if (ZELEXP_FLOAT_ENVIRONMENT_UNLIKELY(!ZELExpFloatEnvironment::IsDefault()))
+        return ZELExpFloatEnvironment::Switched<&detail::ComparePairInDefault, Quadratic, Quadratic, InstructionSet>(
+            left, right, set);
     return detail::CompareAfterFirstStage(left, right);
 }
 
@@ -134,7 +137,9 @@ int SemiStaticCompareScalar(const Quadratic& q, double s) {
 
 // The first stage (it also settles the exact ties of integer records, with
 // their R in 128-bit integers), then the fixed-width stage on what it leaves
-// open, then the chain.
+// open, then the chain. An answer of the first stage is taken only where the
+// environment probe passes, and nothing is asked in front of the stage; in
+// another environment the whole question is asked again in the default one.
 Decision ComparePairInDefault(const Quadratic& left, const Quadratic& right, InstructionSet set) {
 #if defined(ZELEXP_CASCADE_HAVE_AVX2)
     if (UseAvx2Fma(set)) return avx2::ComparePairDecision(left, right);
@@ -144,30 +149,46 @@ Decision ComparePairInDefault(const Quadratic& left, const Quadratic& right, Ins
     return GenericPairDecision(left, right);
 }
 
+namespace {
+
+Decision ScalarLeftOpen(const Quadratic& q, double s) {
+    if (ZELEXP_FLOAT_ENVIRONMENT_UNLIKELY(!ZELExpFloatEnvironment::IsDefault()))
+        return ZELExpFloatEnvironment::Switched<&CompareScalarInDefault, Quadratic, double>(q, s);
+    return CompareScalarAfterFirstStage(q, s);
+}
+
+Decision SignLeftOpen(const Quadratic& q) {
+    if (ZELEXP_FLOAT_ENVIRONMENT_UNLIKELY(!ZELExpFloatEnvironment::IsDefault()))
+        return ZELExpFloatEnvironment::Switched<&SignInDefault, Quadratic>(q);
+    return SignAfterFirstStage(q);
+}
+
+}  // namespace
+
 Decision CompareScalarInDefault(const Quadratic& q, double s) {
     const int first = semistatic::CompareScalar(q, s);
-    if (first != ZELExpSignUnknown) return semistatic::DecisionOf(first, Kind::SemiStatic);
-    return CompareScalarAfterFirstStage(q, s);
+    if (ZELExpFloatEnvironment::IsDefault() && first != ZELExpSignUnknown)
+        return semistatic::DecisionOf(first, Kind::SemiStatic);
+    return ScalarLeftOpen(q, s);
 }
 
 // The module's SignOf is its comparison with zero: so is the first stage's.
 Decision SignInDefault(const Quadratic& q) {
     const int first = semistatic::CompareScalar(q, 0.0);
-    if (first != ZELExpSignUnknown) return semistatic::DecisionOf(first, Kind::SemiStatic);
-    return SignAfterFirstStage(q);
+    if (ZELExpFloatEnvironment::IsDefault() && first != ZELExpSignUnknown)
+        return semistatic::DecisionOf(first, Kind::SemiStatic);
+    return SignLeftOpen(q);
 }
 
 }  // namespace detail
 
 Decision Compare(const Quadratic& left, const Quadratic& right, InstructionSet set) {
-    return ZELExpInDefaultFloatEnvironment<&detail::ComparePairInDefault>(left, right, set);
+    return detail::ComparePairInDefault(left, right, set);
 }
 
-Decision Compare(const Quadratic& q, double s) {
-    return ZELExpInDefaultFloatEnvironment<&detail::CompareScalarInDefault>(q, s);
-}
+Decision Compare(const Quadratic& q, double s) { return detail::CompareScalarInDefault(q, s); }
 
-Decision Sign(const Quadratic& q) { return ZELExpInDefaultFloatEnvironment<&detail::SignInDefault>(q); }
+Decision Sign(const Quadratic& q) { return detail::SignInDefault(q); }
 
 // A null array with n > 0 is refused before anything is read or written.
 void RequireArrays(bool present, const char* what) {
@@ -183,7 +204,7 @@ void PairBatchInDefault(const Quadratic* left, const Quadratic* right, std::size
     FirstStage(left, right, n, signs, set);
     for (std::size_t i = 0; i < n; ++i) {
         if (signs[i] == ZELExpSignUnknown)
-            signs[i] = static_cast<std::int8_t>(PairLeftOpen(left[i], right[i]).sign);
+            signs[i] = static_cast<std::int8_t>(PairLeftOpen(left[i], right[i], set).sign);
     }
 }
 
