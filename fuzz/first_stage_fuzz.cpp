@@ -26,7 +26,7 @@
 #include "FuzzChecks.h"
 #include "FuzzInput.h"
 #include "ZELExpCascade.h"
-#include <ZELExpCascade/detail/Fallback.h>
+#include "FirstStageForTests.h"
 
 namespace {
 
@@ -82,7 +82,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const int exact = finite ? ExactAnswer(l, r) : ZELExpSignUnknown;
         const ZELExpCascade::Decision generic = ZELExpCascade::Compare(l, r, InstructionSet::Generic);
         for (const InstructionSet set : {InstructionSet::Generic, InstructionSet::Avx2Fma}) {
-            const int first = ZELExpCascade::detail::SemiStaticCompare(l, r, set);
+            const int first = zelexp_test::FirstStageCompare(l, r, set);
             if (first != ZELExpSignUnknown) {
                 if (!finite) Fail("first stage decided a non-finite pair", Operands(l, r));
                 if (isLinked) Fail("first stage decided a linked pair", Operands(l, r));
@@ -90,16 +90,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                     Fail("first stage " + std::to_string(first) + ", exact kind " + std::to_string(exact),
                          Operands(l, r));
             }
-            // The same call with ties of integer records settled: the first
-            // stage's answer where it decides, otherwise open or the exact
-            // answer offset by kSettledInIntegers.
-            const int settling = ZELExpCascade::detail::SemiStaticCompareSettlingR(l, r, set);
-            if (first != ZELExpSignUnknown && settling != first) Fail("settling changed a first-stage answer", Operands(l, r));
-            if (first == ZELExpSignUnknown && settling != ZELExpSignUnknown) {
+            // The same stage with ties of integer records settled: its own
+            // answer where it decides, otherwise open or the exact answer
+            // with kind FixedWidth.
+            const ZELExpCascade::Decision settling = zelexp_test::FirstStageDecision(l, r, set);
+            if (first != ZELExpSignUnknown && (settling.sign != first || settling.kind != ZELExpCascade::Kind::SemiStatic))
+                Fail("settling changed a first-stage answer", Operands(l, r));
+            if (first == ZELExpSignUnknown && settling.sign != ZELExpSignUnknown) {
                 if (!finite) Fail("settled a non-finite pair", Operands(l, r));
                 if (isLinked) Fail("settled a linked pair", Operands(l, r));
-                if (settling - ZELExpCascade::detail::kSettledInIntegers != exact)
-                    Fail("settled " + std::to_string(settling) + ", exact kind " + std::to_string(exact), Operands(l, r));
+                if (settling.kind != ZELExpCascade::Kind::FixedWidth) Fail("settled with another kind", Operands(l, r));
+                if (settling.sign != exact)
+                    Fail("settled " + std::to_string(settling.sign) + ", exact kind " + std::to_string(exact),
+                         Operands(l, r));
             }
             const ZELExpCascade::Decision d = ZELExpCascade::Compare(l, r, set);
             if (d.sign != generic.sign) Fail("the paths disagree", Operands(l, r));
@@ -132,7 +135,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (std::size_t i = 0; i < records.size(); ++i) {
         const Quadratic& q = records[i];
         for (const double s : {scalars[i], 0.0}) {
-            const int first = ZELExpCascade::detail::SemiStaticCompareScalar(q, s);
+            const int first = zelexp_test::FirstStageCompareScalar(q, s);
             if (first == ZELExpSignUnknown) continue;
             const std::string operands = Operands(q, q) + " scalar " + DescribeValues({s});
             if (!IsFiniteRecord(q) || !AllFinite({s})) Fail("first stage decided a non-finite scalar comparison", operands);

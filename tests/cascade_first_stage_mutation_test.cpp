@@ -2,7 +2,8 @@
 // small: this file's own copy of the first stage has every bound divided by 8,
 // and on the property families where numbers lie close together (roots an ulp
 // apart, coefficients a few ulps apart, shared roots, proportional records)
-// it certifies wrong signs, while the library's stage, asked on the same
+// it certifies wrong signs, while the stage with its own bounds (the copy in
+// support/FirstStageForTests.h, built as the library's), asked on the same
 // pairs, gives none.
 
 #include <gtest/gtest.h>
@@ -17,8 +18,8 @@
 #include "ZELExpQuadraticNumber.h"
 
 #define ZELEXP_SEMI_STATIC_TEST_BOUND_SCALE 0.125
-#include "../extras/src/SemiStaticFilter.h"
-#include <ZELExpCascade/detail/Fallback.h>
+#include "FirstStage.h"
+#include "FirstStageForTests.h"
 
 namespace {
 
@@ -44,7 +45,7 @@ TEST(FirstStageMutation, BoundsDividedByEightGiveWrongSignsTheLibraryDoesNot) {
             const int shrunk = ZELExpCascade::semistatic::ComparePair(l, r);
             shrunkWrong += shrunk != ZELExpCascade::semistatic::kOpen && shrunk != exact;
             for (const InstructionSet set : {InstructionSet::Generic, InstructionSet::Avx2Fma}) {
-                const int library = ZELExpCascade::detail::SemiStaticCompare(l, r, set);
+                const int library = zelexp_test::FirstStageCompare(l, r, set);
                 decided += library != ZELExpSignUnknown;
                 if (library != ZELExpSignUnknown && library != exact) {
                     ++libraryWrong;

@@ -1,5 +1,5 @@
 // The cascade's first stage: the semi-static filter on the six determinants
-// (extras/src/SemiStaticFilter.h, compiled into the cascade's library) and the
+// (extras/src/FirstStage.h, compiled into the cascade's library) and the
 // batch comparisons.
 //
 //   - the decision tables (pairs, and a number against a double) against the
@@ -56,8 +56,10 @@ extern template ZELExpSign_t SignOf<ZELExpFloatRingExtensionTS>(const ZELExpQuad
 
 // The kernel itself, for its table and its bits (internal linkage: this
 // file's own copy, built with the project's flags).
-#include "../extras/src/SemiStaticFilter.h"
-#include <ZELExpCascade/detail/Fallback.h>
+#include "FirstStage.h"
+#include "FirstStageForTests.h"
+#include <ZELExpCascade.h>
+#include <ZELExpCascade/detail/Cascade.h>
 
 namespace {
 
@@ -79,6 +81,11 @@ const char* SetName(InstructionSet set) {
 }
 
 Quadratic FromInput(const QuadraticInput& q) { return Quadratic{q.a, q.b, q.c, q.lowerRoot, nullptr}; }
+
+// The table index (without the type bits) that the packed code and the
+// plain code give a pair.
+int IndexOfPair(const Quadratic& l, const Quadratic& r) { return fs::StateOfPair(l, r).index; }
+int IndexOfPairPlain(const Quadratic& l, const Quadratic& r) { return fs::PlainStateOfPair(l, r).index; }
 
 // Whether two table indices agree on what the table reads: the certain bits
 // and the signs of certain determinants. The sign bit of an uncertain one may
@@ -285,14 +292,14 @@ TEST(FirstStageGate, DecidesExactlyInsideTheRangeOnEveryPath) {
             const Quadratic& r = onLeft ? right : scaled;
             const int expected = c.decided ? (onLeft ? -1 : +1) : ZELExpSignUnknown;
             for (const InstructionSet set : kSets) {
-                EXPECT_EQ(ZELExpCascade::detail::SemiStaticCompare(l, r, set), expected)
+                EXPECT_EQ(zelexp_test::FirstStageCompare(l, r, set), expected)
                     << c.name << (onLeft ? " left" : " right") << " " << SetName(set);
                 const ZELExpCascade::Decision d = ZELExpCascade::Compare(l, r, set);
                 if (std::isfinite(c.m)) {
                     EXPECT_EQ(d.sign, onLeft ? -1 : +1) << c.name << " " << SetName(set);
                 } else {
                     EXPECT_EQ(d.sign, ZELExpSignUnknown) << c.name << " " << SetName(set);
-                    EXPECT_EQ(d.kind, Kind::Interval) << c.name << " " << SetName(set);
+                    EXPECT_EQ(d.kind, Kind::NotFinite) << c.name << " " << SetName(set);
                 }
                 EXPECT_EQ(d.kind == Kind::SemiStatic, c.decided) << c.name << " " << SetName(set);
             }
@@ -320,17 +327,17 @@ TEST(FirstStageGate, ScalarComparisonsDecideExactlyInsideTheRange) {
     for (const GateCase& c : cases) {
         const Quadratic scaled{c.m, 0.0, -c.m, false};
         const int expected = c.decided ? -1 : ZELExpSignUnknown;
-        EXPECT_EQ(ZELExpCascade::detail::SemiStaticCompareScalar(scaled, 2.0), expected) << c.name;
+        EXPECT_EQ(zelexp_test::FirstStageCompareScalar(scaled, 2.0), expected) << c.name;
         EXPECT_EQ(fs::CompareScalar(scaled, 2.0), expected) << c.name;
         // The scalar m itself: 2 (x^2 - 4, upper root) against m.
         const Quadratic two{1, 0, -4, false};
-        EXPECT_EQ(ZELExpCascade::detail::SemiStaticCompareScalar(two, c.m),
+        EXPECT_EQ(zelexp_test::FirstStageCompareScalar(two, c.m),
                   c.decided ? (c.m > 2 ? -1 : +1) : ZELExpSignUnknown)
             << c.name;
         const ZELExpCascade::Decision d = ZELExpCascade::Compare(two, c.m);
         EXPECT_EQ(d.kind == Kind::SemiStatic, c.decided) << c.name;
         if (!std::isfinite(c.m)) {
-            EXPECT_EQ(d.kind, Kind::Interval) << c.name;
+            EXPECT_EQ(d.kind, Kind::NotFinite) << c.name;
         }
     }
     // Sign asks the same stage at s = 0, which passes the gate.
@@ -355,10 +362,10 @@ TEST(FirstStageGate, ZerosPassAndEveryNonFiniteFieldStopsThePair) {
             double* target[] = {&l.a, &l.b, &l.c, &r.a, &r.b, &r.c};
             *target[field] = v;
             EXPECT_EQ(fs::ComparePair(l, r), fs::kOpen) << field << " " << v;
-            EXPECT_EQ(fs::IndexOfPair(l, r) & 63, 0) << field << " " << v;
-            EXPECT_EQ(fs::IndexOfPairPlain(l, r) & 63, 0) << field << " " << v;
+            EXPECT_EQ(IndexOfPair(l, r) & 63, 0) << field << " " << v;
+            EXPECT_EQ(IndexOfPairPlain(l, r) & 63, 0) << field << " " << v;
             for (const InstructionSet set : kSets)
-                EXPECT_EQ(ZELExpCascade::detail::SemiStaticCompare(l, r, set), ZELExpSignUnknown) << SetName(set);
+                EXPECT_EQ(zelexp_test::FirstStageCompare(l, r, set), ZELExpSignUnknown) << SetName(set);
         }
     }
 }
@@ -402,7 +409,7 @@ TEST(FirstStageBounds, AFewUlpsInsideAndOutsideEachBound) {
     };
     for (const EdgeCase& c : cases) {
         const unsigned bit = 1u << c.determinant;
-        const int packed = fs::IndexOfPair(c.left, c.right), plain = fs::IndexOfPairPlain(c.left, c.right);
+        const int packed = IndexOfPair(c.left, c.right), plain = IndexOfPairPlain(c.left, c.right);
         EXPECT_EQ((packed & bit) != 0, c.certain) << c.name;
         EXPECT_EQ((plain & bit) != 0, c.certain) << c.name;
         EXPECT_TRUE(SameDecisionBits(packed, plain)) << c.name << ": " << packed << " " << plain;
@@ -474,7 +481,7 @@ TEST(FirstStageCodes, PackedPlainAndBlocksGiveTheSameBitsAndAnswers) {
     fs::CompareBlocks<fs::Lanes2, fs::Mask2, 2>(left.data(), right.data(), n, two.data());
     FailureLog log;
     for (std::size_t i = 0; i < n && !log.Exhausted(); ++i) {
-        const int packed = fs::IndexOfPair(left[i], right[i]), plain = fs::IndexOfPairPlain(left[i], right[i]);
+        const int packed = IndexOfPair(left[i], right[i]), plain = IndexOfPairPlain(left[i], right[i]);
         pairwise[i] = static_cast<std::int8_t>(fs::ComparePair(left[i], right[i]));
         if (!SameDecisionBits(packed, plain))
             log.Fail(Text(left[i]) + " " + Text(right[i]) + ": packed index " + std::to_string(packed) +
@@ -486,7 +493,7 @@ TEST(FirstStageCodes, PackedPlainAndBlocksGiveTheSameBitsAndAnswers) {
     // The library's codes, each on its own.
     for (const InstructionSet set : kSets) {
         for (std::size_t i = 0; i < n && !log.Exhausted(); ++i) {
-            const int s = ZELExpCascade::detail::SemiStaticCompare(left[i], right[i], set);
+            const int s = zelexp_test::FirstStageCompare(left[i], right[i], set);
             if (s != pairwise[i])
                 log.Fail(std::string(SetName(set)) + " " + Text(left[i]) + " " + Text(right[i]) + ": " +
                          std::to_string(s) + ", this file's code " + std::to_string(pairwise[i]));
@@ -540,21 +547,23 @@ std::vector<Quadratic> PencilAtH(std::mt19937_64& random, int span) {
     return atH;
 }
 
-// What SemiStaticCompareSettlingR answers: the first stage's answer where it
-// decides; otherwise open, or an exact answer offset by kSettledInIntegers.
+// What the first stage with its tie settling decides: the stage's own answer
+// (kind SemiStatic) where the doubles decide; otherwise open, or the exact
+// answer with kind FixedWidth.
 void CheckSettling(const Quadratic& l, const Quadratic& r, FailureLog* log, std::size_t* settled) {
     const int exact = ExactAnswer(l, r);
     for (const InstructionSet set : kSets) {
-        const int first = ZELExpCascade::detail::SemiStaticCompare(l, r, set);
-        const int t = ZELExpCascade::detail::SemiStaticCompareSettlingR(l, r, set);
+        const int first = zelexp_test::FirstStageCompare(l, r, set);
+        const ZELExpCascade::Decision t = zelexp_test::FirstStageDecision(l, r, set);
         const std::string where = std::string(SetName(set)) + " " + Text(l) + " " + Text(r);
         if (first != fs::kOpen) {
-            if (t != first) log->Fail(where + ": settling " + std::to_string(t) + ", first stage " + std::to_string(first));
+            if (t.sign != first || t.kind != Kind::SemiStatic)
+                log->Fail(where + ": settling " + std::to_string(t.sign) + ", first stage " + std::to_string(first));
             continue;
         }
-        if (t == fs::kOpen) continue;
-        const int sign = t - ZELExpCascade::detail::kSettledInIntegers;
-        if (sign < -1 || sign > 1) log->Fail(where + ": not an answer " + std::to_string(t));
+        if (t.sign == fs::kOpen) continue;
+        const int sign = t.sign;
+        if (t.kind != Kind::FixedWidth) log->Fail(where + ": settled with kind " + ZELExpCascade::KindName(t.kind));
         if (sign != exact) log->Fail(where + ": settled " + std::to_string(sign) + ", exact " + std::to_string(exact));
         if (set == InstructionSet::Generic) ++*settled;
         const ZELExpCascade::Decision d = ZELExpCascade::Compare(l, r, set);
@@ -586,8 +595,8 @@ TEST(FirstStageTies, PencilTiesAreSettledExactly) {
                 for (const double step : {-1.0, 1.0}) {
                     const Quadratic near{atH[j].a, atH[j].b, atH[j].c + step, atH[j].lowerRoot};
                     CheckSettling(atH[i], near, &log, &ignored);
-                    const fs::PackedIndex packed = fs::IndexAndBoundsOfPair(atH[i], near);
-                    if (packed.tieLikely && ZELExpCascade::detail::SemiStaticCompare(atH[i], near, InstructionSet::Generic) != fs::kOpen)
+                    const fs::PairState packed = fs::StateOfPair(atH[i], near);
+                    if (packed.tieLikely && zelexp_test::FirstStageCompare(atH[i], near, InstructionSet::Generic) != fs::kOpen)
                         ++hintedButDecided;
                 }
             }
@@ -605,18 +614,20 @@ TEST(FirstStageTies, SettlingAgreesOnThePropertyFamilies) {
     for (std::size_t i = 0; i < pairs.left.size() && !log.Exhausted(); ++i) {
         const Quadratic& l = pairs.left[i];
         const Quadratic& r = pairs.right[i];
-        // The bound's bit is the same in both codes, and read from E_R.
-        const int packed = fs::IndexOfPairWithR(l, r), plain = fs::IndexOfPairPlainWithR(l, r);
+        // E_R, and with it the test that R fits its residue, is the same in
+        // both codes and the plain evaluation's.
+        const fs::PairState packed = fs::StateOfPair(l, r), plain = fs::PlainStateOfPair(l, r);
         const fs::Determinants<double> d = fs::Evaluate(fs::CoefficientsOf(l, r));
-        const int bit = d.bound[fs::kR] <= fs::kSmallRBound ? 1 : 0;
-        if (((packed >> fs::kSmallRShift) & 1) != bit || ((plain >> fs::kSmallRShift) & 1) != bit ||
-            !SameDecisionBits(packed, plain) || (packed & (fs::kTableSize - 1)) != fs::IndexOfPair(l, r))
-            log.Fail(Text(l) + " " + Text(r) + ": indices " + std::to_string(packed) + " " + std::to_string(plain));
+        const bool small = d.bound[fs::kR] <= fs::kSmallRBound;
+        if (fs::RFitsItsResidue(packed) != small || fs::RFitsItsResidue(plain) != small ||
+            !SameDecisionBits(packed.index, plain.index))
+            log.Fail(Text(l) + " " + Text(r) + ": indices " + std::to_string(packed.index) + " " +
+                     std::to_string(plain.index));
         const bool finite = std::isfinite(l.a) && std::isfinite(l.b) && std::isfinite(l.c) && std::isfinite(r.a) &&
                             std::isfinite(r.b) && std::isfinite(r.c);
         if (!finite) {
             for (const InstructionSet set : kSets) {
-                if (ZELExpCascade::detail::SemiStaticCompareSettlingR(l, r, set) != fs::kOpen) log.Fail(Text(l) + ": decided non-finite");
+                if (zelexp_test::FirstStageDecision(l, r, set).sign != fs::kOpen) log.Fail(Text(l) + ": decided non-finite");
             }
             continue;
         }
@@ -625,19 +636,21 @@ TEST(FirstStageTies, SettlingAgreesOnThePropertyFamilies) {
 }
 
 TEST(FirstStageTies, WhatIsNotSettled) {
-    using ZELExpCascade::detail::SemiStaticCompareSettlingR;
+    auto SettledSign = [](const Quadratic& l, const Quadratic& r, InstructionSet set) {
+        return zelexp_test::FirstStageDecision(l, r, set).sign;
+    };
     // A shared root of records with fractions, x^2 - 3.5x + 1.5 and
     // x^2 - 1.5x + 0.5 (lower roots 0.5): open only on R, but no integers.
     const Quadratic f1{1, 1.75, 1.5, true}, f2{1, 0.75, 0.5, true};
     for (const InstructionSet set : kSets) {
-        EXPECT_EQ(SemiStaticCompareSettlingR(f1, f2, set), fs::kOpen) << SetName(set);
+        EXPECT_EQ(SettledSign(f1, f2, set), fs::kOpen) << SetName(set);
         EXPECT_EQ(ZELExpCascade::Compare(f1, f2, set).sign, 0) << SetName(set);
     }
     // A linked pair: answered from the flags by the later stages.
     Quadratic lower{2, 3, 1, true}, upper{2, 3, 1, false};
     lower.conjugate = &upper;
     for (const InstructionSet set : kSets) {
-        EXPECT_EQ(SemiStaticCompareSettlingR(lower, upper, set), fs::kOpen) << SetName(set);
+        EXPECT_EQ(SettledSign(lower, upper, set), fs::kOpen) << SetName(set);
         EXPECT_EQ(ZELExpCascade::Compare(lower, upper, set).sign, -1) << SetName(set);
     }
     // A shared integer root of records near 2^52: E_R is far above 2^125, so
@@ -645,9 +658,9 @@ TEST(FirstStageTies, WhatIsNotSettled) {
     // a*(x - 3)*(x - s): b = a*(3 + s)/2, c = 3*s*a.
     const double a1 = 0x1p40, a2 = 0x1p40 + 2;
     const Quadratic big1{a1, a1 * (3 + 100) / 2, a1 * 300, true}, big2{a2, a2 * (3 + 200) / 2, a2 * 600, true};
-    EXPECT_EQ(fs::IndexOfPairWithR(big1, big2) >> fs::kSmallRShift, 0);
+    EXPECT_FALSE(fs::RFitsItsResidue(fs::StateOfPair(big1, big2)));
     for (const InstructionSet set : kSets) {
-        EXPECT_EQ(SemiStaticCompareSettlingR(big1, big2, set), fs::kOpen) << SetName(set);
+        EXPECT_EQ(SettledSign(big1, big2, set), fs::kOpen) << SetName(set);
         const ZELExpCascade::Decision d = ZELExpCascade::Compare(big1, big2, set);
         EXPECT_EQ(d.sign, 0) << SetName(set);
         EXPECT_EQ(d.kind, ZELExpCascade::Kind::FixedWidth) << SetName(set);
@@ -667,11 +680,14 @@ TEST(FirstStageTies, TheBoundsBitAcrossScales) {
         const Quadratic r{base2.a * scale, base2.b * scale, base2.c * scale, true};
         const fs::Determinants<double> d = fs::Evaluate(fs::CoefficientsOf(l, r));
         const bool small = d.bound[fs::kR] <= fs::kSmallRBound;
-        EXPECT_EQ((fs::IndexOfPairWithR(l, r) >> fs::kSmallRShift) & 1, small ? 1 : 0) << t;
+        EXPECT_EQ(fs::RFitsItsResidue(fs::StateOfPair(l, r)), small) << t;
         (small ? sawSet : sawClear) = true;
         for (const InstructionSet set : kSets) {
-            const int settled = ZELExpCascade::detail::SemiStaticCompareSettlingR(l, r, set);
-            EXPECT_EQ(settled, small ? ZELExpCascade::detail::kSettledInIntegers : fs::kOpen) << t << " " << SetName(set);
+            const ZELExpCascade::Decision settled = zelexp_test::FirstStageDecision(l, r, set);
+            EXPECT_EQ(settled.sign, small ? 0 : fs::kOpen) << t << " " << SetName(set);
+            if (small) {
+                EXPECT_EQ(settled.kind, Kind::FixedWidth) << t << " " << SetName(set);
+            }
             EXPECT_EQ(ZELExpCascade::Compare(l, r, set).sign, 0) << t << " " << SetName(set);
         }
     }
@@ -763,11 +779,11 @@ TEST(FirstStageTies, LargeIntegersTakePartWithinTheir64BitRange) {
     const Quadratic wide{0x1p60, 3 * 0x1p59, 0x1p61, true};
     const Quadratic beyond{0x1p63, 3 * 0x1p62, 0x1p64, true};
     for (const InstructionSet set : kSets) {
-        EXPECT_EQ(ZELExpCascade::detail::SemiStaticCompareSettlingR(wide, small, set), ZELExpCascade::detail::kSettledInIntegers)
-            << SetName(set);
-        EXPECT_EQ(ZELExpCascade::detail::SemiStaticCompareSettlingR(small, wide, set), ZELExpCascade::detail::kSettledInIntegers)
-            << SetName(set);
-        EXPECT_EQ(ZELExpCascade::detail::SemiStaticCompareSettlingR(beyond, small, set), fs::kOpen) << SetName(set);
+        EXPECT_EQ(zelexp_test::FirstStageDecision(wide, small, set).sign, 0) << SetName(set);
+        EXPECT_EQ(zelexp_test::FirstStageDecision(wide, small, set).kind, Kind::FixedWidth) << SetName(set);
+        EXPECT_EQ(zelexp_test::FirstStageDecision(small, wide, set).sign, 0) << SetName(set);
+        EXPECT_EQ(zelexp_test::FirstStageDecision(small, wide, set).kind, Kind::FixedWidth) << SetName(set);
+        EXPECT_EQ(zelexp_test::FirstStageDecision(beyond, small, set).sign, fs::kOpen) << SetName(set);
         for (const Quadratic* q : {&wide, &beyond}) {
             const ZELExpCascade::Decision d = ZELExpCascade::Compare(*q, small, set);
             EXPECT_EQ(d.sign, 0) << SetName(set);

@@ -641,7 +641,7 @@ TEST(CascadeSortKeys, NonFiniteRecordsHaveNoEnclosure) {
             ASSERT_NO_THROW(k = ZELExpCascade::MakeSortKey(q, &kind)) << Describe(in);
             EXPECT_EQ(k.lo, -HUGE_VAL) << Describe(in);
             EXPECT_EQ(k.hi, HUGE_VAL) << Describe(in);
-            EXPECT_EQ(kind, Kind::Interval);
+            EXPECT_EQ(kind, Kind::NotFinite);
             for (const bool keyFirst : {true, false}) {
                 const SortKey& x = keyFirst ? k : finiteKey;
                 const SortKey& y = keyFirst ? finiteKey : k;

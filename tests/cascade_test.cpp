@@ -9,7 +9,7 @@
 //     first stage (pairs only), the fixed-width stage, dynamic, exact whose
 //     own answer is certain (the interval kind is not asked for finite
 //     input); pairs on both instruction-set paths of the first stage;
-//   - NaN and infinities give unknown from the interval kind, without throwing;
+//   - NaN and infinities give unknown with kind NotFinite, without throwing;
 //   - well-separated pairs are decided by the first stage, scalars by the
 //     fixed-width stage and the filter;
 //   - conjugate links pass through as the module defines them.
@@ -43,9 +43,10 @@
 // links the module only, so the header is found through its path here.
 #include <ZELExpCascade.h>
 #include <ZELExpCascade/detail/CertifiedRounding.h>
-#include <ZELExpCascade/detail/Fallback.h>
+#include <ZELExpCascade/detail/Cascade.h>
 
 #include "ExactOracle.h"
+#include "FirstStageForTests.h"
 #include "PropertyHarness.h"
 #include "QuadraticSamples.h"
 
@@ -80,7 +81,7 @@ const char* SetName(ZELExpCascade::InstructionSet set) {
     return set == ZELExpCascade::InstructionSet::Generic ? "generic" : "avx2-fma";
 }
 
-constexpr int kKinds = 5;
+constexpr int kKinds = 6;
 
 // The kind that must decide: the first whose own answer is certain.
 Kind FirstDecidingKind(int firstStage, int fixed, int dynamic) {
@@ -107,24 +108,25 @@ public:
     }
 
     void Report(const std::string& title, std::ostream& out) const {
-        out << title << ": share of comparisons decided by semi-static / fixed-width / dynamic / interval / exact\n";
-        std::uint64_t all[kKinds] = {0, 0, 0, 0, 0};
+        out << title << ": share of comparisons decided by semi-static / fixed-width / dynamic / interval / exact / not finite\n";
+        std::uint64_t all[kKinds] = {};
         for (std::size_t f = 0; f < names_.size(); ++f) {
             if (Total(f) == 0) continue;
             char line[200];
-            std::snprintf(line, sizeof line, "  %-28s %8llu  %6.2f%% %6.2f%% %6.2f%% %6.2f%% %6.2f%%\n",
+            std::snprintf(line, sizeof line, "  %-28s %8llu  %6.2f%% %6.2f%% %6.2f%% %6.2f%% %6.2f%% %6.2f%%\n",
                           names_[f].c_str(), static_cast<unsigned long long>(Total(f)),
                           100 * Share(f, Kind::SemiStatic), 100 * Share(f, Kind::FixedWidth),
-                          100 * Share(f, Kind::Dynamic), 100 * Share(f, Kind::Interval), 100 * Share(f, Kind::Exact));
+                          100 * Share(f, Kind::Dynamic), 100 * Share(f, Kind::Interval), 100 * Share(f, Kind::Exact),
+                          100 * Share(f, Kind::NotFinite));
             out << line;
             for (int k = 0; k < kKinds; ++k) all[k] += counts_[f][k];
         }
-        const double total = static_cast<double>(all[0] + all[1] + all[2] + all[3] + all[4]);
+        const double total = static_cast<double>(all[0] + all[1] + all[2] + all[3] + all[4] + all[5]);
         auto share = [&](Kind kind) { return total ? 100 * all[static_cast<int>(kind)] / total : 0.0; };
         char line[200];
-        std::snprintf(line, sizeof line, "  %-28s %8.0f  %6.2f%% %6.2f%% %6.2f%% %6.2f%% %6.2f%%\n", "all", total,
+        std::snprintf(line, sizeof line, "  %-28s %8.0f  %6.2f%% %6.2f%% %6.2f%% %6.2f%% %6.2f%% %6.2f%%\n", "all", total,
                       share(Kind::SemiStatic), share(Kind::FixedWidth), share(Kind::Dynamic), share(Kind::Interval),
-                      share(Kind::Exact));
+                      share(Kind::Exact), share(Kind::NotFinite));
         out << line;
     }
 
@@ -159,8 +161,8 @@ void CheckDecision(const Decision& d, int firstStage, int fixed, int dynamic, in
         if (fixed != ZELExpSignUnknown)
             log.Fail(input + "non-finite input: the fixed-width stage answered " + SignText(fixed));
         // Whatever the inexact kinds would say: such a record holds no number.
-        if (d.sign != ZELExpSignUnknown || d.kind != Kind::Interval)
-            log.Fail(input + "non-finite input: expected unknown by interval, got " + DecisionText(d));
+        if (d.sign != ZELExpSignUnknown || d.kind != Kind::NotFinite)
+            log.Fail(input + "non-finite input: expected unknown by not-finite, got " + DecisionText(d));
         return;
     }
     if (d.sign == ZELExpSignUnknown) {
@@ -195,7 +197,7 @@ void CheckPair(const QuadraticPairCase& c, KindTally& tally, FailureLog& log) {
         truth = oracle::SignOfQuadraticDifference(c.left, c.right);
     for (const ZELExpCascade::InstructionSet set : kInstructionSets) {
         const Decision d = ZELExpCascade::Compare(left, right, set);
-        const int firstStage = ZELExpCascade::detail::SemiStaticCompare(left, right, set);
+        const int firstStage = zelexp_test::FirstStageCompare(left, right, set);
         const std::string input = "zelexp compare " + Describe(c.left) + " " + Describe(c.right) + "  [" +
                                   Name(c.family) + ", " + SetName(set) + "]: ";
         CheckDecision(d, firstStage, fixed, dynamic, interval, finite, exact, truth, input, log);
@@ -218,7 +220,7 @@ void CheckScalar(const QuadraticScalarCase& c, KindTally& compareTally, KindTall
         const int exact = finite ? ScalarIn<Exact>(c.q, c.scalar) : ZELExpSignUnknown;
         const int truth = finite && pre ? oracle::SignOfQuadraticMinusScalar(c.q, c.scalar) : 2;
         const int fixed = ZELExpCascade::detail::FixedWidthCompare(q, c.scalar);
-        CheckDecision(d, ZELExpCascade::detail::SemiStaticCompareScalar(q, c.scalar), fixed, dynamic, interval,
+        CheckDecision(d, zelexp_test::FirstStageCompareScalar(q, c.scalar), fixed, dynamic, interval,
                       finite, exact, truth, input, log);
         compareTally.Count(family, d.kind);
     }
@@ -230,7 +232,7 @@ void CheckScalar(const QuadraticScalarCase& c, KindTally& compareTally, KindTall
         const int exact = finiteQ ? static_cast<int>(SignOf(MakeQuadratic<Exact>(c.q))) : ZELExpSignUnknown;
         const int truth = pre ? oracle::SignOfQuadraticMinusScalar(c.q, 0.0) : 2;
         const int fixed = ZELExpCascade::detail::FixedWidthSign(q);
-        CheckDecision(d, ZELExpCascade::detail::SemiStaticCompareScalar(q, 0.0), fixed, dynamic, interval, finiteQ,
+        CheckDecision(d, zelexp_test::FirstStageCompareScalar(q, 0.0), fixed, dynamic, interval, finiteQ,
                       exact, truth, input, log);
         signTally.Count(family, d.kind);
     }
@@ -262,7 +264,7 @@ TEST(CascadeCompare, ScalarsAndSignsAgreeWithTheOracleAndTheExactKind) {
     signTally.Report("cascade, sign of a quadratic", std::cout);
 }
 
-// NaN and infinities: never a throw, always unknown from the interval kind.
+// NaN and infinities: never a throw, always unknown with kind NotFinite.
 TEST(CascadeCompare, NonFiniteInputGivesUnknownWithoutThrowing) {
     SampleGenerator generator(0xca5cade3);
     KindTally pairTally(FamilyNames<QuadraticPairFamily>());
@@ -281,14 +283,14 @@ TEST(CascadeCompare, NonFiniteInputGivesUnknownWithoutThrowing) {
         Decision d{ZELExpSignZero, Kind::Exact};
         EXPECT_NO_THROW(d = ZELExpCascade::Compare(q, s));
         EXPECT_EQ(d.sign, ZELExpSignUnknown) << Hex(s);
-        EXPECT_EQ(d.kind, Kind::Interval) << Hex(s);
+        EXPECT_EQ(d.kind, Kind::NotFinite) << Hex(s);
     }
 }
 
 // Every cascade function on a NaN or an infinity in each coefficient of
 // records whose other coefficients let the filter decide on some path without
 // reading the bad one (a > 0, b > 0: the upper root is positive whatever c is),
-// and on a non-finite scalar: unknown from the interval kind for the sign
+// and on a non-finite scalar: unknown with kind NotFinite for the sign
 // predicates, NaN from ToNearestDouble, keys without an enclosure.
 TEST(CascadeCompare, EveryFunctionAnswersNonFiniteInputAsDocumented) {
     const double nan = std::numeric_limits<double>::quiet_NaN();
@@ -305,7 +307,7 @@ TEST(CascadeCompare, EveryFunctionAnswersNonFiniteInputAsDocumented) {
     const double scalars[] = {0.0, 5.0, -5.0, 3.0, 1e300, -1e-300};
     auto expectUnknown = [](const Decision& d, const std::string& what) {
         EXPECT_EQ(d.sign, ZELExpSignUnknown) << what;
-        EXPECT_EQ(d.kind, Kind::Interval) << what;
+        EXPECT_EQ(d.kind, Kind::NotFinite) << what;
     };
     for (const Quadratic& base : bases) {
         for (int field = 0; field < 3; ++field) {
@@ -328,7 +330,7 @@ TEST(CascadeCompare, EveryFunctionAnswersNonFiniteInputAsDocumented) {
                 const ZELExpCascade::SortKey key = ZELExpCascade::MakeSortKey(q, &kind);
                 EXPECT_EQ(key.lo, -HUGE_VAL) << what;
                 EXPECT_EQ(key.hi, HUGE_VAL) << what;
-                EXPECT_EQ(kind, Kind::Interval) << what;
+                EXPECT_EQ(kind, Kind::NotFinite) << what;
                 expectUnknown(ZELExpCascade::Compare(key, partnerKey), "key " + what + " vs partner");
                 expectUnknown(ZELExpCascade::Compare(partnerKey, key), "partner vs key " + what);
                 EXPECT_FALSE(ZELExpCascade::Less(key, partnerKey)) << what;

@@ -8,7 +8,7 @@
 #   cmake -DNM=<nm> -DOBJECTS=<the cascade library's objects> -P first_stage_object_check.cmake
 set(avx2_object "")
 foreach(object ${OBJECTS})
-  if(object MATCHES "SemiStaticAvx2")
+  if(object MATCHES "FirstStageAvx2")
     set(avx2_object "${object}")
   endif()
 endforeach()

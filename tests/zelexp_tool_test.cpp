@@ -325,7 +325,7 @@ TEST_F(ZelexpTool, ExitStatusAndMessages) {
         {{"--kinds", "compare", "1:2:3:lower", "4.9e-324"}, 0, "exact    1", ""},
         {{"--kinds", "compare", "0/1", "0e-400"}, 0, "exact    0", ""},
         // The same literals answered once.
-        {{"compare", "1:2:3:lower", "-inf"}, 0, "unknown interval", ""},
+        {{"compare", "1:2:3:lower", "-inf"}, 0, "unknown not-finite", ""},
         {{"compare", "1:2:3:lower", "0x1p-1074"}, 0, "1 ", ""},
         {{"compare", "0/1", "0e-400"}, 0, "0 exact", ""},
         // The global options and --.
@@ -770,12 +770,12 @@ const CertifiedCase kCertifiedCases[] = {
     {{"compare", "-0", "0"}, "0", "exact"},
     {{"compare", "0x1p-1074", "0"}, "1", "exact"},
     // Non-finite input, the cascade's rule for every pair.
-    {{"compare", "1:2:3:lower", "nan"}, "unknown", "interval"},
-    {{"compare", "-inf", "1:2:3:lower"}, "unknown", "interval"},
-    {{"compare", "1/2", "inf"}, "unknown", "interval"},
-    {{"compare", "nan/1", "1:2:3:lower"}, "unknown", "interval"},
-    {{"compare", "1", "nan"}, "unknown", "interval"},
-    {{"sign", "1:0:nan:upper"}, "unknown", "interval"},
+    {{"compare", "1:2:3:lower", "nan"}, "unknown", "not-finite"},
+    {{"compare", "-inf", "1:2:3:lower"}, "unknown", "not-finite"},
+    {{"compare", "1/2", "inf"}, "unknown", "not-finite"},
+    {{"compare", "nan/1", "1:2:3:lower"}, "unknown", "not-finite"},
+    {{"compare", "1", "nan"}, "unknown", "not-finite"},
+    {{"sign", "1:0:nan:upper"}, "unknown", "not-finite"},
 };
 
 TEST_F(ZelexpTool, CompareAndSignAnswerOnceWithTheDecidingStage) {
@@ -978,7 +978,7 @@ TEST_F(ZelexpTool, RoundedLiteralsWarnOrFailUnderStrict) {
           "e10000000000"},
          2, "", "out of range"},
         {{"--strict", "compare", "1:2:3:lower", "-0"}, 0, "1 ", nullptr},
-        {{"--strict", "compare", "1:2:3:lower", "nan"}, 0, "unknown interval", nullptr},
+        {{"--strict", "compare", "1:2:3:lower", "nan"}, 0, "unknown not-finite", nullptr},
         {{"--strict", "--kinds", "compare", "1:2:3:lower", "-inf"}, 0, "dynamic  unknown", nullptr},
     };
     for (const RoundingCase& c : cases) {

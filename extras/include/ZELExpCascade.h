@@ -80,51 +80,12 @@
 
 #include <ZELExpAssert.h>
 #include <ZELExpCascadeExport.h>
+#include <ZELExpCascadeTypes.h>
 // The module's header, for callers that use its kinds beside the cascade; the
 // cascade's own declarations need only the sign enumeration.
 #include <ZELExpQuadraticNumber.h>
 
 namespace ZELExpCascade {
-
-// One root of a*x^2 - 2*b*x + c; lowerRoot selects (b - sqrt(b^2 - a*c))/a.
-// conjugate, when not null, names the record of the other root of the same
-// polynomial (compared by address, never followed).
-struct Quadratic {
-    double a;
-    double b;
-    double c;
-    bool lowerRoot;
-    const Quadratic* conjugate = nullptr;
-};
-
-// The stage that decided: the three arithmetic kinds, the semi-static first
-// stage of the comparison of two records, and the fixed-width integer stage
-// behind it.
-enum class Kind { Dynamic, Interval, Exact, SemiStatic, FixedWidth };
-
-struct Decision {
-    ZELExpSign_t sign;
-    Kind kind;  // the kind that decided
-};
-
-// "dynamic", "interval", "exact", "semi-static" or "fixed-width".
-inline const char* KindName(Kind kind) {
-    switch (kind) {
-        case Kind::Dynamic: return "dynamic";
-        case Kind::Interval: return "interval";
-        case Kind::Exact: return "exact";
-        case Kind::SemiStatic: return "semi-static";
-        case Kind::FixedWidth: return "fixed-width";
-    }
-    return "?";
-}
-
-// The code the first stage runs: Automatic takes AVX2 and FMA where the
-// processor has both (x86-64, built with GCC or Clang), generic code
-// otherwise. Generic forces the generic code; Avx2Fma on a processor (or a
-// build) without it falls back to Generic. The answers are the same for every
-// choice; only their speed differs.
-enum class InstructionSet { Automatic, Generic, Avx2Fma };
 
 // What Automatic resolves to on this processor.
 ZELEXP_CASCADE_API InstructionSet SelectedInstructionSet();

@@ -138,7 +138,7 @@ using ExactKind = ZELExpFloatRingExtensionTS;
 // cascade's rule for non-finite input.
 template <class L, class R>
 ZELExpCascade::Decision CertifiedPair(const L& left, const R& right, bool linked) {
-    if (!IsFinite(left) || !IsFinite(right)) return {ZELExpSignUnknown, ZELExpCascade::Kind::Interval};
+    if (!IsFinite(left) || !IsFinite(right)) return {ZELExpSignUnknown, ZELExpCascade::Kind::NotFinite};
     return {ComparePair<ExactKind>(left, right, linked), ZELExpCascade::Kind::Exact};
 }
 
@@ -159,7 +159,7 @@ ZELExpCascade::Decision CertifiedPair(const double& left, const QuadraticOperand
 
 // compare and sign, answered once.
 void EvaluateCertified(const Command& command, KindOutcome& outcome, const char*& stage) {
-    ZELExpCascade::Decision d{ZELExpSignUnknown, ZELExpCascade::Kind::Interval};
+    ZELExpCascade::Decision d{ZELExpSignUnknown, ZELExpCascade::Kind::NotFinite};
     if (command.verb == Verb::Compare) {
         const bool linked = command.linked;
         d = std::visit([linked](const auto& left, const auto& right) { return CertifiedPair(left, right, linked); },

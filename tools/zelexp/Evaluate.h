@@ -71,7 +71,7 @@ struct Outcome {
 // pairs; every other pair (with a rational, or two scalars) the cascade has
 // no predicate for, and the exact kind decides it (stage "exact"), by the
 // module's comparison of the pair. Non-finite input follows the cascade's rule
-// for every pair: unknown, stage "interval".
+// for every pair: unknown, stage "not-finite".
 //
 // A pair whose left operand is a scalar or a rational against a quadratic
 // number is compared the other way round and the answer negated; two scalars

@@ -54,8 +54,8 @@ ANSWERS
     exact        exact arithmetic; also every pair that the cascade has no
                  predicate for (a rational on either side, or two scalars),
                  which the tool decides in the exact kind
-    interval     only for a nan or an infinity in any operand: the answer is
-                 then unknown (no stage may certify a sign from such a record)
+    not-finite   a nan or an infinity in an operand: the answer is then
+                 unknown (no stage may certify a sign from such a record)
   --kinds asks each of the three kinds instead and prints every kind's answer,
   as described under THE THREE KINDS and BATCH (the output before the cascade
   answered by default; scripts that read it keep working with --kinds).

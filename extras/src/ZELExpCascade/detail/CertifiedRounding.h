@@ -14,7 +14,7 @@
 #include <limits>
 
 #include <ZELExpAssert.h>
-#include <ZELExpCascade/detail/Fallback.h>
+#include <ZELExpCascade/detail/Questions.h>
 #include <ZELExpCascade/detail/OrderedDoubles.h>
 #include <ZELExpCascade/detail/RootEstimate.h>
 

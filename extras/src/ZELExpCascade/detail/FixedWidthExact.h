@@ -8,8 +8,9 @@
 // integers of at most kMantissaBits bits, the determinants that the module's
 // trees read are integers times one power of two each, and their signs come
 // from integer arithmetic in __int128 and in products of up to four 64-bit
-// limbs: no allocation, no normalisation, no rounding. The trees below are the
-// module's decision trees, read on those exact signs, so every answer is the
+// limbs (FixedWidthArithmetic.h): no allocation, no normalisation, no
+// rounding. The module's decision trees (Trees.h) are read on those exact
+// signs, so every answer is the
 // one the module's exact kind gives for the same doubles (ties, shared roots
 // and equal numbers included, and for records outside the comparisons'
 // preconditions as well, since the same tree runs on the same true signs).
@@ -26,25 +27,18 @@
 // ZELExpSignUnknown for everything: the stage is skipped there.
 
 #include <cstdint>
-#include <cstring>
 
 #include <ZELExpSign.h>
+
+#include <ZELExpCascade/detail/Config.h>
+#include <ZELExpCascade/detail/FixedWidthArithmetic.h>
+#include <ZELExpCascade/detail/Int128.h>
+#include <ZELExpCascade/detail/Trees.h>
 
 namespace ZELExpCascade {
 namespace detail {
 
-#if defined(__SIZEOF_INT128__)
-
-// The stage's small functions are forced inline: called six and four times
-// per pair, they would otherwise stay calls, which cost more than their work.
-#if defined(__GNUC__) || defined(__clang__)
-#define ZELEXP_FIXED_INLINE inline __attribute__((always_inline))
-#else
-#define ZELEXP_FIXED_INLINE inline
-#endif
-
-__extension__ typedef __int128 FixedInt128;
-__extension__ typedef unsigned __int128 FixedUInt128;
+#if defined(ZELEXP_CASCADE_HAVE_INT128)
 
 // ---------------------------------------------------------------------------
 // The bit budget.
@@ -74,147 +68,6 @@ __extension__ typedef unsigned __int128 FixedUInt128;
 constexpr int kMantissaBits = 62;
 constexpr int kScalarBBits = 2 * kMantissaBits;
 constexpr int kScalarCBits = 3 * kMantissaBits;
-
-// Stand-in exponent bounds for a letter whose values are all zero: any
-// exponent serves, and the bounds below keep every sum of a few of them far
-// from overflowing an int (real exponents lie within [-1074, 1023]).
-constexpr int kFreeLow = -(1 << 20);
-constexpr int kFreeHigh = 1 << 20;
-
-// A finite double as m*2^low with m odd (or m = 0), and top = low + (the bit
-// length of |m|), so that 2^(top-1) <= |m|*2^low < 2^top.
-struct FixedDouble {
-    std::int64_t m;
-    int low;
-    int top;
-};
-
-// Splits a double by its bit pattern; returns 1, or 0 for an infinity or NaN
-// (an int, so that several results combine with & and no branch). Written
-// without branches (the pair's six values take the same path whatever they
-// are): a subnormal has the field 0 and no hidden bit, and its exponent is
-// that of the smallest normal; zero gets m = 0 (its exponents are unused).
-ZELEXP_FIXED_INLINE int SplitDouble(double v, FixedDouble* out) {
-    std::uint64_t bits;
-    std::memcpy(&bits, &v, sizeof bits);
-    const int field = static_cast<int>((bits >> 52) & 0x7FF);
-    const std::uint64_t normal = field != 0;
-    std::uint64_t magnitude = (bits & ((std::uint64_t{1} << 52) - 1)) | (normal << 52);
-    const int zeros = __builtin_ctzll(magnitude | (std::uint64_t{1} << 63));
-    magnitude >>= zeros;
-    const int low = field - 1075 + static_cast<int>(1 - normal) + zeros;
-    const int length = 64 - __builtin_clzll(magnitude | 1);
-    const std::int64_t negative = static_cast<std::int64_t>(bits >> 63);
-    const std::int64_t m = (static_cast<std::int64_t>(magnitude) ^ -negative) + negative;
-    *out = FixedDouble{m, low, low + length};
-    return field != 0x7FF ? 1 : 0;
-}
-
-// The exponents E that one letter may be brought to: E <= every low (so that
-// each value is an integer times 2^E) and E >= every top - bits (so that each
-// integer stays below 2^bits, the letter's budget). A zero value admits every
-// exponent, so a letter without a non-zero value is free.
-struct ExponentRange {
-    int lo = kFreeLow;
-    int hi = kFreeHigh;
-
-    ZELEXP_FIXED_INLINE void Admit(const FixedDouble& d, int bits = kMantissaBits) {
-        const int valueLo = d.m != 0 ? d.top - bits : kFreeLow;
-        const int valueHi = d.m != 0 ? d.low : kFreeHigh;
-        lo = valueLo > lo ? valueLo : lo;
-        hi = valueHi < hi ? valueHi : hi;
-    }
-};
-
-ZELEXP_FIXED_INLINE int FloorHalf(int v) { return v >= 0 ? v / 2 : -((1 - v) / 2); }
-ZELEXP_FIXED_INLINE int CeilHalf(int v) { return -FloorHalf(-v); }
-
-// m*2^(low - exponent), an integer below 2^w in magnitude when exponent lies
-// in the letter's range (the shift is then between 0 and w - 1). For m = 0
-// the shift is meaningless and masked into range: the product is 0.
-ZELEXP_FIXED_INLINE std::int64_t ScaledMantissa(const FixedDouble& d, int exponent) {
-    return d.m * (std::int64_t{1} << ((d.low - exponent) & 63));
-}
-
-ZELEXP_FIXED_INLINE int SignOfInt(FixedInt128 v) { return (v > 0) - (v < 0); }
-
-// ---------------------------------------------------------------------------
-// Wide products, as a sign and a magnitude of two 128-bit halves.
-
-struct WideProduct {
-    int sign;
-    FixedUInt128 high;  // bits 128 to 255
-    FixedUInt128 low;   // bits 0 to 127
-};
-
-ZELEXP_FIXED_INLINE FixedUInt128 MagnitudeOf(FixedInt128 v) {
-    const FixedUInt128 mask = static_cast<FixedUInt128>(v >> 127);  // all ones for v < 0
-    return (static_cast<FixedUInt128>(v) ^ mask) - mask;
-}
-
-// x*y for |x|, |y| < 2^127: the magnitude as x1*y1*2^128 + (x1*y0 + x0*y1)*2^64
-// + x0*y0 on 64-bit halves, with the carries of the middle column.
-ZELEXP_FIXED_INLINE WideProduct WideMultiply(FixedInt128 x, FixedInt128 y) {
-    const FixedUInt128 u = MagnitudeOf(x), v = MagnitudeOf(y);
-    const std::uint64_t u0 = static_cast<std::uint64_t>(u), u1 = static_cast<std::uint64_t>(u >> 64);
-    const std::uint64_t v0 = static_cast<std::uint64_t>(v), v1 = static_cast<std::uint64_t>(v >> 64);
-    const FixedUInt128 p00 = static_cast<FixedUInt128>(u0) * v0;
-    const FixedUInt128 p01 = static_cast<FixedUInt128>(u0) * v1;
-    const FixedUInt128 p10 = static_cast<FixedUInt128>(u1) * v0;
-    const FixedUInt128 p11 = static_cast<FixedUInt128>(u1) * v1;
-    // The middle column: (p00 >> 64) + low(p01) + low(p10) < 3*2^64.
-    const FixedUInt128 middle = (p00 >> 64) + static_cast<std::uint64_t>(p01) + static_cast<std::uint64_t>(p10);
-    WideProduct p;
-    p.sign = SignOfInt(x) * SignOfInt(y);
-    p.low = (middle << 64) | static_cast<std::uint64_t>(p00);
-    // The upper half: p11 + high(p01) + high(p10) + carry of the middle, below 2^128.
-    p.high = p11 + (p01 >> 64) + (p10 >> 64) + (middle >> 64);
-    return p;
-}
-
-// x*y for a 64-bit x and |y| < 2^127: two products of halves, x*y1*2^64 + x*y0.
-ZELEXP_FIXED_INLINE WideProduct WideMultiply(std::int64_t x, FixedInt128 y) {
-    const std::uint64_t u = static_cast<std::uint64_t>(x < 0 ? -static_cast<FixedInt128>(x) : x);
-    const FixedUInt128 v = MagnitudeOf(y);
-    const FixedUInt128 p0 = static_cast<FixedUInt128>(u) * static_cast<std::uint64_t>(v);
-    const FixedUInt128 p1 = static_cast<FixedUInt128>(u) * static_cast<std::uint64_t>(v >> 64);
-    const FixedUInt128 middle = (p0 >> 64) + static_cast<std::uint64_t>(p1);  // below 2^65
-    WideProduct p;
-    p.sign = ((x > 0) - (x < 0)) * SignOfInt(y);
-    p.low = (middle << 64) | static_cast<std::uint64_t>(p0);
-    p.high = (p1 >> 64) + (middle >> 64);
-    return p;
-}
-
-// x*x for |x| < 2^127: three products of halves, the middle one doubled.
-ZELEXP_FIXED_INLINE WideProduct WideSquare(FixedInt128 x) {
-    const FixedUInt128 u = MagnitudeOf(x);
-    const std::uint64_t u0 = static_cast<std::uint64_t>(u), u1 = static_cast<std::uint64_t>(u >> 64);
-    const FixedUInt128 p00 = static_cast<FixedUInt128>(u0) * u0;
-    const FixedUInt128 p01 = static_cast<FixedUInt128>(u0) * u1;
-    const FixedUInt128 p11 = static_cast<FixedUInt128>(u1) * u1;
-    // The middle column: (p00 >> 64) + 2*low(p01) < 3*2^64.
-    const FixedUInt128 middle = (p00 >> 64) + 2 * static_cast<FixedUInt128>(static_cast<std::uint64_t>(p01));
-    WideProduct p;
-    p.sign = x != 0;
-    p.low = (middle << 64) | static_cast<std::uint64_t>(p00);
-    p.high = p11 + 2 * (p01 >> 64) + (middle >> 64);
-    return p;
-}
-
-// The sign of |p| - |q|, high halves first.
-ZELEXP_FIXED_INLINE int CompareMagnitudes(const WideProduct& p, const WideProduct& q) {
-    const int high = (p.high > q.high) - (p.high < q.high);
-    const int low = (p.low > q.low) - (p.low < q.low);
-    return high != 0 ? high : low;
-}
-
-// The sign of p - q. With different signs the difference has the sign of
-// p.sign - q.sign; with one sign s it is s times the order of the magnitudes.
-ZELEXP_FIXED_INLINE int SignOfDifference(const WideProduct& p, const WideProduct& q) {
-    const int apart = (p.sign > q.sign) - (p.sign < q.sign);
-    return p.sign != q.sign ? apart : p.sign * CompareMagnitudes(p, q);
-}
 
 // ---------------------------------------------------------------------------
 // Two records at one balanced scale.
@@ -248,7 +101,7 @@ struct FixedPair {
 //
 // The top of a record: the largest top of its non-zero coefficients (a zero
 // one counts as kFreeLow).
-ZELEXP_FIXED_INLINE int TopOf(const FixedDouble& a, const FixedDouble& b, const FixedDouble& c) {
+ZELEXP_CASCADE_ALWAYS_INLINE int TopOf(const FixedDouble& a, const FixedDouble& b, const FixedDouble& c) {
     const int ta = a.m != 0 ? a.top : kFreeLow, tb = b.m != 0 ? b.top : kFreeLow, tc = c.m != 0 ? c.top : kFreeLow;
     const int tab = ta > tb ? ta : tb;
     return tab > tc ? tab : tc;
@@ -257,7 +110,7 @@ ZELEXP_FIXED_INLINE int TopOf(const FixedDouble& a, const FixedDouble& b, const 
 // The record times 2^shift: its coefficients' exponents moved. A record of
 // zeros has the top kFreeLow; its shift is then large, but its values stay 0
 // and their exponents unused.
-ZELEXP_FIXED_INLINE void ShiftRecord(FixedDouble* a, FixedDouble* b, FixedDouble* c, int shift) {
+ZELEXP_CASCADE_ALWAYS_INLINE void ShiftRecord(FixedDouble* a, FixedDouble* b, FixedDouble* c, int shift) {
     a->low += shift, a->top += shift;
     b->low += shift, b->top += shift;
     c->low += shift, c->top += shift;
@@ -267,7 +120,7 @@ ZELEXP_FIXED_INLINE void ShiftRecord(FixedDouble* a, FixedDouble* b, FixedDouble
 // or they fit and the scaled integers are written.
 enum class PairFit { kNotFinite, kTooWide, kFits };
 
-ZELEXP_FIXED_INLINE PairFit ScalePair(double a1, double b1, double c1, double a2, double b2, double c2, FixedPair* out) {
+ZELEXP_CASCADE_ALWAYS_INLINE PairFit ScalePair(double a1, double b1, double c1, double a2, double b2, double c2, FixedPair* out) {
     FixedDouble da1{}, db1{}, dc1{}, da2{}, db2{}, dc2{};
     const bool finite = (SplitDouble(a1, &da1) & SplitDouble(b1, &db1) & SplitDouble(c1, &dc1) &
                          SplitDouble(a2, &da2) & SplitDouble(b2, &db2) & SplitDouble(c2, &dc2)) != 0;
@@ -276,9 +129,9 @@ ZELEXP_FIXED_INLINE PairFit ScalePair(double a1, double b1, double c1, double a2
     const int shift = TopOf(da1, db1, dc1) - TopOf(da2, db2, dc2);
     ShiftRecord(&da2, &db2, &dc2, shift);
     ExponentRange ra, rb, rc;
-    ra.Admit(da1), ra.Admit(da2);
-    rb.Admit(db1), rb.Admit(db2);
-    rc.Admit(dc1), rc.Admit(dc2);
+    ra.Admit(da1, kMantissaBits), ra.Admit(da2, kMantissaBits);
+    rb.Admit(db1, kMantissaBits), rb.Admit(db2, kMantissaBits);
+    rc.Admit(dc1, kMantissaBits), rc.Admit(dc2, kMantissaBits);
     int eb = FloorHalf(ra.hi + rc.hi);
     eb = rb.hi < eb ? rb.hi : eb;
     int ea = 2 * eb - rc.lo;
@@ -293,52 +146,22 @@ ZELEXP_FIXED_INLINE PairFit ScalePair(double a1, double b1, double c1, double a2
 }
 
 // The determinants in integers (see the bit budget above).
-ZELEXP_FIXED_INLINE FixedInt128 Int128Of(std::int64_t v) { return static_cast<FixedInt128>(v); }
+ZELEXP_CASCADE_ALWAYS_INLINE Int128 Int128Of(std::int64_t v) { return static_cast<Int128>(v); }
 
-// ---------------------------------------------------------------------------
-// The trees on exact signs: the exits and their meaning are the module's.
-//
-// All six signs are formed first, without branches, and the tree's exits are
-// then selected from them: on fresh data the module's lazy order would pay a
-// mispredicted branch at nearly every level, which costs more than the few
-// products it saves.
-struct PairSigns {
-    int j, k, l, m, n, r;
-};
-
-ZELEXP_FIXED_INLINE PairSigns SignsOf(const FixedPair& p) {
-    const FixedInt128 a1c2 = Int128Of(p.a1) * p.c2, a2c1 = Int128Of(p.a2) * p.c1;
-    const FixedInt128 j = Int128Of(p.a1) * p.b2 - Int128Of(p.a2) * p.b1;
-    const FixedInt128 l = a1c2 - a2c1;
-    const FixedInt128 n = Int128Of(p.b1) * p.c2 - Int128Of(p.b2) * p.c1;
-    const FixedInt128 k = (a1c2 + a2c1) - 2 * (Int128Of(p.b1) * p.b2);
+// The six signs of a pair that fits, in integers: all formed first, without
+// branches, and the tree's exits then selected from them (Trees.h): on fresh
+// data a lazy order would pay a mispredicted branch at nearly every level,
+// which costs more than the few products it saves.
+ZELEXP_CASCADE_ALWAYS_INLINE PairSigns SignsOf(const FixedPair& p) {
+    const Int128 a1c2 = Int128Of(p.a1) * p.c2, a2c1 = Int128Of(p.a2) * p.c1;
+    const Int128 j = Int128Of(p.a1) * p.b2 - Int128Of(p.a2) * p.b1;
+    const Int128 l = a1c2 - a2c1;
+    const Int128 n = Int128Of(p.b1) * p.c2 - Int128Of(p.b2) * p.c1;
+    const Int128 k = (a1c2 + a2c1) - 2 * (Int128Of(p.b1) * p.b2);
     // M = (2*B1)*J - A1*L and R = (4*J)*N - L*L, as differences of wide products.
     const int m = SignOfDifference(WideMultiply(2 * p.b1, j), WideMultiply(p.a1, l));
     const int r = SignOfDifference(WideMultiply(4 * j, n), WideSquare(l));
     return PairSigns{SignOfInt(j), SignOfInt(k), SignOfInt(l), m, SignOfInt(n), r};
-}
-
-// Two lower roots (tau = +1) or two upper roots (tau = -1).
-ZELEXP_FIXED_INLINE int FixedSameRoots(const PairSigns& s, int tau) {
-    const int sigma = s.j;
-    int answer = s.n == -sigma ? sigma : -sigma * s.r;  // J*N < 0 forces R < 0; R = 0: a shared root
-    answer = s.m != tau * sigma ? -sigma : answer;      // one interval reaches past the other
-    answer = s.k >= 0 ? -sigma : answer;                // vertices far apart
-    return s.j == 0 ? -tau * s.l : answer;              // equal vertices: the wider pair of roots
-}
-
-// x1 = w1 - h1 (lower) against x2 = w2 + h2 (upper).
-ZELEXP_FIXED_INLINE int FixedLowerWithUpper(const PairSigns& s) {
-    int answer = s.n > 0 ? 1 : -s.r;     // J*N < 0: disjoint; R = 0: the lower root of q1 is the upper root of q2
-    answer = s.k <= 0 ? -1 : answer;     // vertices close: the intervals overlap
-    return s.j >= 0 ? -1 : answer;       // w1 <= w2
-}
-
-// x1 = w1 + h1 (upper) against x2 = w2 - h2 (lower).
-ZELEXP_FIXED_INLINE int FixedUpperWithLower(const PairSigns& s) {
-    int answer = s.n < 0 ? -1 : s.r;     // J*N < 0: disjoint; R = 0: the upper root of q1 is the lower root of q2
-    answer = s.k <= 0 ? 1 : answer;      // vertices close: the intervals overlap
-    return s.j <= 0 ? 1 : answer;        // w1 >= w2
 }
 
 // The sign of left - right for records with fields a, b, c, lowerRoot and
@@ -346,13 +169,6 @@ ZELEXP_FIXED_INLINE int FixedUpperWithLower(const PairSigns& s) {
 // a coefficient is not finite or the pair does not fit. A left record linked
 // to the right one answers from the flags, as in the module, whatever the
 // finite coefficients.
-// The module's answer for the pair's flags, from the six signs.
-ZELEXP_FIXED_INLINE ZELExpSign_t TreeAnswer(const PairSigns& s, bool leftLower, bool rightLower) {
-    const int same = FixedSameRoots(s, leftLower ? 1 : -1);
-    const int opposite = leftLower ? FixedLowerWithUpper(s) : FixedUpperWithLower(s);
-    return static_cast<ZELExpSign_t>(leftLower == rightLower ? same : opposite);
-}
-
 template <class Record>
 inline ZELExpSign_t FixedWidthCompare(const Record& left, const Record& right) {
     FixedPair p;
@@ -363,8 +179,7 @@ inline ZELExpSign_t FixedWidthCompare(const Record& left, const Record& right) {
         return left.lowerRoot ? ZELExpSignNegative : ZELExpSignPositive;
     }
     if (fit != PairFit::kFits) return ZELExpSignUnknown;
-    const PairSigns s = SignsOf(p);
-    return TreeAnswer(s, left.lowerRoot, right.lowerRoot);
+    return static_cast<ZELExpSign_t>(PairTreeAnswer(SignsOf(p), left.lowerRoot, right.lowerRoot));
 }
 
 // ---------------------------------------------------------------------------
@@ -381,22 +196,22 @@ inline ZELExpSign_t FixedWidthCompare(const Record& left, const Record& right) {
 // largest E_s that meets them all is taken, and the largest E_a for it.
 struct FixedScalar {
     std::int64_t a, s;
-    FixedInt128 b;
+    Int128 b;
     WideProduct c;  // C as a sign and a magnitude
 };
 
 // m*2^(low - exponent) in __int128, for B (below 2^124).
-inline FixedInt128 ScaledWide(const FixedDouble& d, int exponent) {
+inline Int128 ScaledWide(const FixedDouble& d, int exponent) {
     if (d.m == 0) return 0;
-    const FixedUInt128 magnitude = static_cast<FixedUInt128>(d.m < 0 ? -d.m : d.m) << (d.low - exponent);
-    return d.m < 0 ? -static_cast<FixedInt128>(magnitude) : static_cast<FixedInt128>(magnitude);
+    const UInt128 magnitude = static_cast<UInt128>(d.m < 0 ? -d.m : d.m) << (d.low - exponent);
+    return d.m < 0 ? -static_cast<Int128>(magnitude) : static_cast<Int128>(magnitude);
 }
 
 // m*2^(low - exponent) as a wide magnitude, for C (below 2^186).
 inline WideProduct ScaledLimbs(const FixedDouble& d, int exponent) {
     WideProduct w{(d.m > 0) - (d.m < 0), 0, 0};
     if (d.m == 0) return w;
-    const FixedUInt128 magnitude = static_cast<std::uint64_t>(d.m < 0 ? -d.m : d.m);
+    const UInt128 magnitude = static_cast<std::uint64_t>(d.m < 0 ? -d.m : d.m);
     const int shift = d.low - exponent;
     if (shift >= 128) {
         w.high = magnitude << (shift - 128);
@@ -412,7 +227,7 @@ inline bool ScaleScalar(double a, double b, double c, double s, FixedScalar* out
     FixedDouble da{}, db{}, dc{}, ds{};
     if (!(SplitDouble(a, &da) & SplitDouble(b, &db) & SplitDouble(c, &dc) & SplitDouble(s, &ds))) return false;
     ExponentRange ra, rb, rc, rs;
-    ra.Admit(da), rb.Admit(db, kScalarBBits), rc.Admit(dc, kScalarCBits), rs.Admit(ds);
+    ra.Admit(da, kMantissaBits), rb.Admit(db, kScalarBBits), rc.Admit(dc, kScalarCBits), rs.Admit(ds, kMantissaBits);
     // The bounds on E_a: offsets and slopes in E_s.
     const int lowOffset[3] = {ra.lo, rb.lo, rc.lo};
     const int highOffset[3] = {ra.hi, rb.hi, rc.hi};
@@ -446,24 +261,20 @@ inline bool ScaleScalar(double a, double b, double c, double s, FixedScalar* out
 
 // sign(P(s)) = sign((A*S - 2*B)*S + C), as (A*S - 2*B)*S against -C.
 inline int SignOfPolynomialValue(const FixedScalar& f) {
-    const FixedInt128 linear = Int128Of(f.a) * f.s - 2 * f.b;
+    const Int128 linear = Int128Of(f.a) * f.s - 2 * f.b;
     WideProduct minusC = f.c;
     minusC.sign = -minusC.sign;
     return SignOfDifference(WideMultiply(linear, Int128Of(f.s)), minusC);
 }
 
 // The module's scalar comparison on exact signs: the side of the vertex,
-// V(s) = A*S - B, and where needed the sign of P(s).
+// V(s) = A*S - B, and where the tree reads it the sign of P(s).
 template <class Record>
 inline ZELExpSign_t FixedWidthCompare(const Record& q, double s) {
     FixedScalar f;
     if (!ScaleScalar(q.a, q.b, q.c, s, &f)) return ZELExpSignUnknown;
     const int v = SignOfInt(Int128Of(f.a) * f.s - f.b);
-    int answer;
-    if (v > 0) answer = q.lowerRoot ? -1 : -SignOfPolynomialValue(f);  // s above the vertex
-    else if (v < 0) answer = q.lowerRoot ? SignOfPolynomialValue(f) : 1;  // s below the vertex
-    else answer = q.lowerRoot ? -1 : 1;  // s is the vertex, strictly between the roots
-    return static_cast<ZELExpSign_t>(answer);
+    return static_cast<ZELExpSign_t>(ScalarTreeAnswer(q.lowerRoot, v, [&f] { return SignOfPolynomialValue(f); }));
 }
 
 // The sign of q: the comparison with 0, where V(0) = -b and P(0) = c, so the
@@ -474,16 +285,10 @@ inline ZELExpSign_t FixedWidthSign(const Record& q) {
     if (!(SplitDouble(q.a, &a) & SplitDouble(q.b, &b) & SplitDouble(q.c, &c))) return ZELExpSignUnknown;
     const int v = (b.m < 0) - (b.m > 0);
     const int p = (c.m > 0) - (c.m < 0);
-    int answer;
-    if (v > 0) answer = q.lowerRoot ? -1 : -p;
-    else if (v < 0) answer = q.lowerRoot ? p : 1;
-    else answer = q.lowerRoot ? -1 : 1;
-    return static_cast<ZELExpSign_t>(answer);
+    return static_cast<ZELExpSign_t>(ScalarTreeAnswer(q.lowerRoot, v, [p] { return p; }));
 }
 
-#undef ZELEXP_FIXED_INLINE
-
-#else  // no __int128: the stage is skipped
+#else  // no 128-bit integers: the stage is skipped
 
 template <class Record>
 inline ZELExpSign_t FixedWidthCompare(const Record&, const Record&) {

@@ -9,19 +9,18 @@
 #ifndef ZELEXP_CASCADE_DETAIL_ORDERED_DOUBLES_H
 #define ZELEXP_CASCADE_DETAIL_ORDERED_DOUBLES_H
 
-#include <ZELExpCascade.h>
-#include <ZELExpQuadraticNumber.h>
-
 #include <cfloat>
 #include <cstdint>
 #include <cstring>
 
 #include <ZELExpAssert.h>
+#include <ZELExpCascade.h>
+#include <ZELExpQuadraticNumber.h>
+
+#include <ZELExpCascade/detail/Questions.h>
 
 namespace ZELExpCascade {
 namespace detail {
-
-using Exact = ZELExpFloatRingExtensionTS;
 
 constexpr std::uint64_t kInfinityMagnitude = 0x7FF0000000000000u;  // the bit pattern of +inf
 constexpr std::uint64_t kPlusInfinity = kBias + kInfinityMagnitude;

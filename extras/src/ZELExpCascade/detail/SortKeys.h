@@ -13,7 +13,7 @@
 
 #include <ZELExpAssert.h>
 #include <ZELExpCascade.h>
-#include <ZELExpCascade/detail/Fallback.h>
+#include <ZELExpCascade/detail/Cascade.h>
 #include <ZELExpCascade/detail/RootEstimate.h>
 
 namespace ZELExpCascade {
@@ -29,6 +29,7 @@ inline int CostRank(Kind kind) {
         case Kind::FixedWidth: return 1;
         case Kind::Interval: return 2;
         case Kind::Exact: return 3;
+        case Kind::NotFinite: return 0;
     }
     return 3;
 }
@@ -106,9 +107,9 @@ inline bool EnclosureHolds(const SortKey& key) {
     if (!(key.lo <= key.hi)) return false;
     if (!IsFinite(q)) return key.lo == -HUGE_VAL && key.hi == HUGE_VAL;
     if (!MeetsPreconditions(q)) return true;
-    if (key.lo == key.hi) return CompareScalarInDefault(q, key.lo).sign == ZELExpSignZero;
-    const bool aboveLo = key.lo == -HUGE_VAL || CompareScalarInDefault(q, key.lo).sign == ZELExpSignPositive;
-    const bool belowHi = key.hi == HUGE_VAL || CompareScalarInDefault(q, key.hi).sign == ZELExpSignNegative;
+    if (key.lo == key.hi) return CascadeCompare(q, key.lo).sign == ZELExpSignZero;
+    const bool aboveLo = key.lo == -HUGE_VAL || CascadeCompare(q, key.lo).sign == ZELExpSignPositive;
+    const bool belowHi = key.hi == HUGE_VAL || CascadeCompare(q, key.hi).sign == ZELExpSignNegative;
     return aboveLo && belowHi;
 }
 
@@ -123,7 +124,7 @@ inline Decision CompareRecordsOfKeys(const Quadratic& l, const Quadratic& r) {
     // two such records could only answer zero as well.
     if (l.a == r.a && l.b == r.b && l.c == r.c && l.lowerRoot == r.lowerRoot && IsFinite(l))
         return Decision{ZELExpSignZero, Kind::Dynamic};
-    return ComparePairInDefault(l, r, InstructionSet::Automatic);
+    return CascadeCompare(l, r, InstructionSet::Automatic);
 }
 
 // The sign of P(s) = ((a*s) - 2*b)*s + c, in the filtered kind (its inline
@@ -171,7 +172,7 @@ inline SortKey CertifyKey(const Quadratic& q, Kind* kind) {
         return key;
     };
     if (!IsFinite(q)) {
-        used = Kind::Interval;
+        used = Kind::NotFinite;
         return finish();
     }
     const RootEstimate estimate = EstimateRoot(q, kFirstWidthFactor);
@@ -202,7 +203,7 @@ inline SortKey CertifyKey(const Quadratic& q, Kind* kind) {
         }
     };
     auto askCascade = [&](double s) {
-        const Decision d = CompareScalarInDefault(q, s);
+        const Decision d = CascadeCompare(q, s);
         if (CostRank(d.kind) > CostRank(used)) used = d.kind;
         return take(s, d.sign);
     };
@@ -220,7 +221,7 @@ inline SortKey CertifyKey(const Quadratic& q, Kind* kind) {
                 have = true;  // the infinite bound holds as it stands
                 continue;
             }
-            if (filterRound ? take(s, CompareScalar<ZELExpDynamic>(q, s)) : askCascade(s)) return finish();
+            if (filterRound ? take(s, ScalarQuestion{q, s}.In<ZELExpDynamic>()) : askCascade(s)) return finish();
         }
     }
     return finish();

@@ -1,0 +1,216 @@
+// The first stage in generic code, the choice of instruction set, and the
+// cascade's predicates: Compare and Sign one question a call, and the batch
+// comparisons. Each answers as in the default floating-point environment,
+// whatever the caller's (ZELExpFloatEnvironment.h): the one-question
+// predicates through the first stage's own test of the environment, the
+// batches with one probe per batch.
+//
+// Generic code is the target's baseline: on x86-64 that is SSE2, two pairs a
+// step in the blocks. Where the library was built with the AVX2 source
+// (ZELEXP_CASCADE_HAVE_AVX2), Automatic takes it on processors that have AVX2
+// and FMA, as the processor was found at the first call.
+
+#include <ZELExpCascade.h>
+
+#include <atomic>
+#include <stdexcept>
+#include <string>
+
+#include <ZELExpCascade/detail/Cascade.h>
+#include <ZELExpCascade/detail/Config.h>
+#include <ZELExpFloatEnvironment.h>
+
+#include "FirstStage.h"
+#include "FirstStageEntry.h"
+
+namespace ZELExpCascade {
+namespace {
+
+// Whether the processor has AVX2 and FMA, found once and kept: -1 until the
+// first call finds it. A constant-initialised atomic, so there is no
+// initialisation order to meet (a caller's static initialiser may ask first)
+// and no guard on the path of every call; two threads that find it at once
+// find the same answer. The compiler's processor data is filled in by a
+// constructor that may not have run yet at that point, hence
+// __builtin_cpu_init first.
+#if defined(ZELEXP_CASCADE_HAVE_AVX2)
+std::atomic<signed char> processorHasAvx2Fma{-1};
+
+ZELEXP_CASCADE_NOINLINE bool FindAvx2Fma() {
+    __builtin_cpu_init();
+    const bool has = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
+    processorHasAvx2Fma.store(has ? 1 : 0, std::memory_order_relaxed);
+    return has;
+}
+#endif
+
+bool ProcessorHasAvx2Fma() {
+#if defined(ZELEXP_CASCADE_HAVE_AVX2)
+    const signed char known = processorHasAvx2Fma.load(std::memory_order_relaxed);
+    if (ZELEXP_CASCADE_UNLIKELY(known < 0)) return FindAvx2Fma();
+    return known != 0;
+#else
+    return false;
+#endif
+}
+
+bool UseAvx2Fma(InstructionSet set) { return set != InstructionSet::Generic && ProcessorHasAvx2Fma(); }
+
+// The first stage on n pairs: its answer, or -2 where it leaves a pair open.
+void FirstStageBlocks(const Quadratic* left, const Quadratic* right, std::size_t n, std::int8_t* signs,
+                      InstructionSet set) {
+#if defined(ZELEXP_CASCADE_HAVE_AVX2)
+    if (UseAvx2Fma(set)) return avx2::CompareBlocks(left, right, n, signs);
+#else
+    (void)set;
+#endif
+#if defined(ZELEXP_SEMI_STATIC_LANES)
+    semistatic::CompareBlocks<semistatic::Lanes2, semistatic::Mask2, 2>(left, right, n, signs);
+#else
+    for (std::size_t i = 0; i < n; ++i) signs[i] = static_cast<std::int8_t>(semistatic::ComparePair(left[i], right[i]));
+#endif
+}
+
+// The same for n numbers against n doubles.
+void FirstStageBlocks(const Quadratic* q, const double* s, std::size_t n, std::int8_t* signs, InstructionSet set) {
+#if defined(ZELEXP_CASCADE_HAVE_AVX2)
+    if (UseAvx2Fma(set)) return avx2::CompareScalarBlocks(q, s, n, signs);
+#else
+    (void)set;
+#endif
+#if defined(ZELEXP_SEMI_STATIC_LANES)
+    semistatic::CompareScalarBlocks<semistatic::Lanes2, semistatic::Mask2, 2>(q, s, n, signs);
+#else
+    for (std::size_t i = 0; i < n; ++i) signs[i] = static_cast<std::int8_t>(semistatic::CompareScalar(q[i], s[i]));
+#endif
+}
+
+// The generic kernel stays out of line, as the AVX2 one is, so that the
+// predicates are short: a test of the instruction set and a jump.
+ZELEXP_CASCADE_NOINLINE Decision GenericPairDecision(const Quadratic& left, const Quadratic& right) {
+    return semistatic::FirstStageThen<&PairLeftOpen, &PairInDefaultEnvironment, InstructionSet::Generic>(left, right);
+}
+
+// A question that the first stage leaves open: the stages behind it, or, in
+// another floating-point environment (where the stage certified nothing), the
+// whole cascade with the default environment switched in, so that the answer
+// and its kind are those of the default environment.
+template <class Question, Decision (*InDefault)(const Question&)>
+ZELEXP_CASCADE_NOINLINE Decision LeftOpen(const Question& question) {
+    if (ZELEXP_CASCADE_UNLIKELY(!ZELExpFloatEnvironment::IsDefault()))
+        return ZELExpFloatEnvironment::Switched<InDefault, Question>(question);
+    return detail::StagesBehindFirst::Decide(question);
+}
+
+Decision ScalarInDefault(const detail::ScalarQuestion& question) { return detail::Cascade(question); }
+Decision SignInDefault(const detail::SignQuestion& question) { return detail::Cascade(question); }
+
+}  // namespace
+
+Decision PairLeftOpen(const Quadratic& left, const Quadratic& right, InstructionSet set) {
+    return detail::StagesBehindFirst::Decide(detail::PairQuestion{left, right, set});
+}
+
+namespace {
+
+Decision PairInDefault(const Quadratic& left, const Quadratic& right, InstructionSet set) {
+    return detail::CascadeCompare(left, right, set);
+}
+
+}  // namespace
+
+Decision PairInDefaultEnvironment(const Quadratic& left, const Quadratic& right, InstructionSet set) {
+    return ZELExpFloatEnvironment::Switched<&PairInDefault, Quadratic, Quadratic, InstructionSet>(left, right, set);
+}
+
+InstructionSet SelectedInstructionSet() {
+    return ProcessorHasAvx2Fma() ? InstructionSet::Avx2Fma : InstructionSet::Generic;
+}
+
+namespace detail {
+
+// The pair: the kernel of the instruction set, which hands what it leaves
+// open on by itself (FirstStage.h).
+Decision FirstStage::Decide(const PairQuestion& question, StagesBehindFirst) {
+#if defined(ZELEXP_CASCADE_HAVE_AVX2)
+    if (UseAvx2Fma(question.set)) return avx2::ComparePairDecision(question.left, question.right);
+#endif
+    return GenericPairDecision(question.left, question.right);
+}
+
+// A number against a double, and the sign of a number (its comparison with
+// zero, as in the module): two values gain nothing from AVX2.
+Decision FirstStage::Decide(const ScalarQuestion& question, StagesBehindFirst) {
+    const int first = semistatic::CompareScalar(question.q, question.s);
+    if (ZELExpFloatEnvironment::IsDefault() && first != semistatic::kOpen)
+        return semistatic::DecisionOf(first, Kind::SemiStatic);
+    return LeftOpen<ScalarQuestion, &ScalarInDefault>(question);
+}
+
+Decision FirstStage::Decide(const SignQuestion& question, StagesBehindFirst) {
+    const int first = semistatic::CompareScalar(question.q, 0.0);
+    if (ZELExpFloatEnvironment::IsDefault() && first != semistatic::kOpen)
+        return semistatic::DecisionOf(first, Kind::SemiStatic);
+    return LeftOpen<SignQuestion, &SignInDefault>(question);
+}
+
+Decision CascadeCompare(const Quadratic& left, const Quadratic& right, InstructionSet set) {
+    return Cascade(PairQuestion{left, right, set});
+}
+
+Decision CascadeCompare(const Quadratic& q, double s) { return Cascade(ScalarQuestion{q, s}); }
+
+Decision CascadeSign(const Quadratic& q) { return Cascade(SignQuestion{q}); }
+
+}  // namespace detail
+
+Decision Compare(const Quadratic& left, const Quadratic& right, InstructionSet set) {
+    return detail::CascadeCompare(left, right, set);
+}
+
+Decision Compare(const Quadratic& q, double s) { return detail::CascadeCompare(q, s); }
+
+Decision Sign(const Quadratic& q) { return detail::CascadeSign(q); }
+
+namespace {
+
+// A null array with n > 0 is refused before anything is read or written.
+void RequireArrays(bool present, const char* what) {
+    if (!present) throw std::invalid_argument(std::string("ZELExpCascade::CompareBatch: ") + what);
+}
+
+// The batches' bodies: the first stage on blocks, then the stages behind it
+// on the questions it leaves open.
+void PairBatchInDefault(const Quadratic* left, const Quadratic* right, std::size_t n, std::int8_t* signs,
+                        InstructionSet set) {
+    FirstStageBlocks(left, right, n, signs, set);
+    for (std::size_t i = 0; i < n; ++i) {
+        if (signs[i] == ZELExpSignUnknown)
+            signs[i] = static_cast<std::int8_t>(PairLeftOpen(left[i], right[i], set).sign);
+    }
+}
+
+void ScalarBatchInDefault(const Quadratic* q, const double* s, std::size_t n, std::int8_t* signs,
+                          InstructionSet set) {
+    FirstStageBlocks(q, s, n, signs, set);
+    for (std::size_t i = 0; i < n; ++i) {
+        if (signs[i] == ZELExpSignUnknown)
+            signs[i] = static_cast<std::int8_t>(
+                detail::StagesBehindFirst::Decide(detail::ScalarQuestion{q[i], s[i]}).sign);
+    }
+}
+
+}  // namespace
+
+void CompareBatch(const Quadratic* left, const Quadratic* right, std::size_t n, std::int8_t* signs,
+                  InstructionSet set) {
+    if (n != 0) RequireArrays(left && right && signs, "left, right and signs must not be null when n > 0");
+    ZELExpInDefaultFloatEnvironment<&PairBatchInDefault>(left, right, n, signs, set);
+}
+
+void CompareBatch(const Quadratic* q, const double* s, std::size_t n, std::int8_t* signs, InstructionSet set) {
+    if (n != 0) RequireArrays(q && s && signs, "q, s and signs must not be null when n > 0");
+    ZELExpInDefaultFloatEnvironment<&ScalarBatchInDefault>(q, s, n, signs, set);
+}
+
+}  // namespace ZELExpCascade

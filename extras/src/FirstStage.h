@@ -1,0 +1,168 @@
+#ifndef ZELEXP_CASCADE_FIRST_STAGE_H
+#define ZELEXP_CASCADE_FIRST_STAGE_H
+
+// The cascade's first stage: a semi-static filter on the six determinants of
+// a pair of quadratic numbers with double coefficients (or on the two values
+// of a number against a double), straight-line, with the answer read from a
+// table. This file holds the stage's questions: one pair, one number against
+// a double, and blocks of W of either; the pieces are
+//   FirstStageBounds.h  the arithmetic, its error bounds and their proof,
+//   FirstStageTable.h   the decision tables, built from the module's trees,
+//   FirstStagePair.h    one pair's state, packed (SSE2) or plain,
+//   FirstStageTies.h    exact ties of integer records settled in integers.
+//
+// The kernel's linkage rule. This file is included only by the cascade
+// library's own sources, each built for one instruction set (FirstStage.cpp,
+// FirstStageAvx2.cpp), and by tests. Every name here has internal linkage, so
+// that no function compiled for AVX2 can be merged by the linker into the
+// generic code; for the same reason it calls no inline function of another
+// header (no std::abs, no std::array), except the environment probe, which is
+// forced inline. tests/first_stage_object_check.cmake checks the AVX2 object.
+
+#include <cstddef>
+#include <cstdint>
+
+#include <ZELExpCascadeTypes.h>
+#include <ZELExpFloatEnvironment.h>
+
+#include <ZELExpCascade/detail/Config.h>
+
+#include "FirstStageBounds.h"
+#include "FirstStagePair.h"
+#include "FirstStageTable.h"
+#include "FirstStageTies.h"
+
+namespace ZELExpCascade {
+namespace semistatic {
+namespace {
+
+// A Decision put together in one integer register: built field by field,
+// GCC packs the two fields through a vector register, three instructions more
+// on every decided question.
+inline Decision DecisionOf(int sign, Kind kind) {
+    static_assert(sizeof(Decision) == 8 && offsetof(Decision, sign) == 0 && offsetof(Decision, kind) == 4 &&
+                      sizeof(ZELExpSign_t) == 4 && sizeof(Kind) == 4,
+                  "Decision is two 32-bit fields, sign first");
+    const std::uint64_t fields =
+        static_cast<std::uint32_t>(sign) | (static_cast<std::uint64_t>(static_cast<std::uint32_t>(kind)) << 32);
+    Decision d;
+    __builtin_memcpy(&d, &fields, sizeof d);
+    return d;
+}
+
+// The sign of left - right, or kOpen. A left record linked to the right one
+// is left to the stages behind, which answer it from the flags.
+inline int ComparePair(const Quadratic& left, const Quadratic& right) {
+    const int answer = TableAnswer(left, right, StateOfPair(left, right));
+    return left.conjugate == &right ? kOpen : answer;
+}
+
+// What a pair that the stage leaves open is handed on to: a function of the
+// pair and the instruction set whose code the stage ran.
+using PairContinuation = Decision (*)(const Quadratic& left, const Quadratic& right, InstructionSet set);
+
+// The pair where the table's answer is not taken at once: outside the default
+// floating-point environment, Redo (the bounds hold in the default one alone,
+// FirstStageBounds.h); a linked pair, or one that neither the table nor the
+// tie settling decides, Behind; otherwise the table's answer, or the tie
+// settled in integers (kind FixedWidth). Out of line, so that the kernel's
+// own path keeps no stack frame; Behind and Redo are tail calls.
+template <PairContinuation Behind, PairContinuation Redo, InstructionSet Set>
+ZELEXP_CASCADE_NOINLINE Decision OpenPairThen(const Quadratic& left, const Quadratic& right, PairState state,
+                                              int answer) {
+    if (ZELEXP_CASCADE_UNLIKELY(!ZELExpFloatEnvironment::IsDefault())) return Redo(left, right, Set);
+    if (left.conjugate != &right) {
+        if (answer != kOpen) return DecisionOf(answer, Kind::SemiStatic);
+        if (OpenOnROnly(state) && RFitsItsResidue(state)) {
+            const int settled = SettledOnR(left, right, state);
+            if (settled != kOpen) return DecisionOf(settled, Kind::FixedWidth);
+        }
+    }
+    return Behind(left, right, Set);
+}
+
+// The first stage on a pair, and the continuations above for what it leaves
+// open. The environment probe is one more condition of the branch that takes
+// the table's answer: nothing is asked in front of the stage, and the probe's
+// few operations run beside it. The branch reads the tie hint first, known
+// well before the table's answer (FirstStageTies.h).
+template <PairContinuation Behind, PairContinuation Redo, InstructionSet Set>
+inline Decision FirstStageThen(const Quadratic& left, const Quadratic& right) {
+    const PairState state = StateOfPair(left, right);
+    const int answer = TableAnswer(left, right, state);
+    if (ZELExpFloatEnvironment::IsDefault() && !state.tieLikely && answer != kOpen && left.conjugate != &right)
+        return DecisionOf(answer, Kind::SemiStatic);
+    return OpenPairThen<Behind, Redo, Set>(left, right, state, answer);
+}
+
+// The sign of q - s, or kOpen.
+inline int CompareScalar(const Quadratic& q, double s) {
+    return kScalarDecisions.answer[(q.lowerRoot ? 0 : kScalarUpperRoot) |
+                                   static_cast<int>(ScalarBits(q.a, q.b, q.c, s))];
+}
+
+#if defined(ZELEXP_SEMI_STATIC_LANES)
+// ---------------------------------------------------------------------------
+// Blocks of W pairs, V a vector of W doubles and Mask its lane masks: the
+// same arithmetic and the same table, one lane per pair. Only a batch calls
+// them, with the default environment switched in around it.
+
+template <class V, class Mask, int W>
+inline V Lane(const Quadratic* records, double Quadratic::*field) {
+    V v;
+    for (int l = 0; l < W; ++l) v[l] = records[l].*field;
+    return v;
+}
+
+// signs[0..W) for the pairs left[0..W), right[0..W).
+template <class V, class Mask, int W>
+inline void CompareBlock(const Quadratic* left, const Quadratic* right, std::int8_t* signs) {
+    const Coefficients<V> q{Lane<V, Mask, W>(left, &Quadratic::a),  Lane<V, Mask, W>(left, &Quadratic::b),
+                            Lane<V, Mask, W>(left, &Quadratic::c),  Lane<V, Mask, W>(right, &Quadratic::a),
+                            Lane<V, Mask, W>(right, &Quadratic::b), Lane<V, Mask, W>(right, &Quadratic::c)};
+    const Determinants<V> d = Evaluate(q);
+    Mask certain = (Magnitude(d.value[0]) > d.bound[0]) & 1;
+    Mask negative = (d.value[0] < 0.0) & (1 << kSignShift);
+    for (int k = 1; k < kDeterminants; ++k) {
+        certain |= (Magnitude(d.value[k]) > d.bound[k]) & (1 << k);
+        negative |= (d.value[k] < 0.0) & (1 << (kSignShift + k));
+    }
+    const Mask index = (certain & PairInRange(q)) | negative;
+    for (int l = 0; l < W; ++l) {
+        const int answer = kDecisions.answer[(TypeOf(left[l], right[l]) << kTypeShift) | static_cast<int>(index[l])];
+        signs[l] = static_cast<std::int8_t>(left[l].conjugate == &right[l] ? kOpen : answer);
+    }
+}
+
+// signs[0..W) for the numbers q[0..W) against s[0..W).
+template <class V, class Mask, int W>
+inline void CompareScalarBlock(const Quadratic* q, const double* s, std::int8_t* signs) {
+    V x;
+    for (int l = 0; l < W; ++l) x[l] = s[l];
+    const Mask index = ScalarBits(Lane<V, Mask, W>(q, &Quadratic::a), Lane<V, Mask, W>(q, &Quadratic::b),
+                                  Lane<V, Mask, W>(q, &Quadratic::c), x);
+    for (int l = 0; l < W; ++l)
+        signs[l] = kScalarDecisions.answer[(q[l].lowerRoot ? 0 : kScalarUpperRoot) | static_cast<int>(index[l])];
+}
+
+template <class V, class Mask, int W>
+inline void CompareScalarBlocks(const Quadratic* q, const double* s, std::size_t n, std::int8_t* signs) {
+    std::size_t i = 0;
+    for (; i + W <= n; i += W) CompareScalarBlock<V, Mask, W>(q + i, s + i, signs + i);
+    for (; i < n; ++i) signs[i] = static_cast<std::int8_t>(CompareScalar(q[i], s[i]));
+}
+
+// signs[i] for i < n: the filter's answer, kOpen where it leaves the pair.
+template <class V, class Mask, int W>
+inline void CompareBlocks(const Quadratic* left, const Quadratic* right, std::size_t n, std::int8_t* signs) {
+    std::size_t i = 0;
+    for (; i + W <= n; i += W) CompareBlock<V, Mask, W>(left + i, right + i, signs + i);
+    for (; i < n; ++i) signs[i] = static_cast<std::int8_t>(ComparePair(left[i], right[i]));
+}
+#endif
+
+}  // namespace
+}  // namespace semistatic
+}  // namespace ZELExpCascade
+
+#endif

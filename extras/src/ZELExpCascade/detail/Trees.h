@@ -1,0 +1,76 @@
+#ifndef ZELEXP_CASCADE_DETAIL_TREES_H
+#define ZELEXP_CASCADE_DETAIL_TREES_H
+
+// The module's decision trees, once for the whole cascade: the answer of a
+// pair comparison from the signs of its six determinants, and of a number
+// against a double from the signs of V and P. Every stage of the cascade
+// computes some of these signs (certainly, or exactly) and reads them here:
+// the first stage's tables are built from these functions at compile time,
+// the fixed-width stage calls them on its exact signs. The module's own trees
+// (src/compare/) are the reference; the cascade's tests check these against
+// them.
+//
+// Written in select form: every exit is an expression of signs that are all
+// given, with no order of evaluation. On exact signs the answers are the
+// module's, ties, shared roots and equal numbers included, and for records
+// outside the comparisons' preconditions as well.
+
+namespace ZELExpCascade {
+namespace detail {
+
+// The determinants of q1 = (a1, b1, c1) and q2 = (a2, b2, c2), in the
+// module's grouping:
+//   J = a1*b2 - a2*b1                K = (a1*c2 + a2*c1) - (2*b1)*b2
+//   L = a1*c2 - a2*c1                M = (2*b1)*J - a1*L
+//   N = b1*c2 - b2*c1                R = (4*J)*N - L*L
+// Each sign is -1, 0 or +1.
+struct PairSigns {
+    int j, k, l, m, n, r;
+};
+
+// Two lower roots (tau = +1) or two upper roots (tau = -1).
+constexpr int SameRootsAnswer(const PairSigns& s, int tau) {
+    const int sigma = s.j;
+    int answer = s.n == -sigma ? sigma : -sigma * s.r;  // J*N < 0 forces R < 0; R = 0: a shared root
+    answer = s.m != tau * sigma ? -sigma : answer;      // one interval reaches past the other
+    answer = s.k >= 0 ? -sigma : answer;                // vertices far apart
+    return s.j == 0 ? -tau * s.l : answer;              // equal vertices: the wider pair of roots
+}
+
+// x1 = w1 - h1 (lower) against x2 = w2 + h2 (upper).
+constexpr int LowerWithUpperAnswer(const PairSigns& s) {
+    int answer = s.n > 0 ? 1 : -s.r;  // J*N < 0: disjoint; R = 0: the lower root of q1 is the upper root of q2
+    answer = s.k <= 0 ? -1 : answer;  // vertices close: the intervals overlap
+    return s.j >= 0 ? -1 : answer;    // w1 <= w2
+}
+
+// x1 = w1 + h1 (upper) against x2 = w2 - h2 (lower).
+constexpr int UpperWithLowerAnswer(const PairSigns& s) {
+    int answer = s.n < 0 ? -1 : s.r;  // J*N < 0: disjoint; R = 0: the upper root of q1 is the lower root of q2
+    answer = s.k <= 0 ? 1 : answer;   // vertices close: the intervals overlap
+    return s.j <= 0 ? 1 : answer;     // w1 >= w2
+}
+
+// The sign of left - right for the pair's root flags, from the six signs.
+// (A left record linked to the right one is answered from the flags alone,
+// before any sign; that rule stays with each stage.)
+constexpr int PairTreeAnswer(const PairSigns& s, bool leftLower, bool rightLower) {
+    if (leftLower == rightLower) return SameRootsAnswer(s, leftLower ? 1 : -1);
+    return leftLower ? LowerWithUpperAnswer(s) : UpperWithLowerAnswer(s);
+}
+
+// The sign of q - s from v = sign(V), V = a*s - b (the side of the vertex
+// b/a that s lies on), and p = sign(P), P = a*s^2 - 2*b*s + c (the
+// polynomial at s). The sign of P is read only on two exits, so it comes as
+// a function: SignOfP() is called only there.
+template <class SignOfP>
+constexpr int ScalarTreeAnswer(bool lowerRoot, int v, SignOfP signOfP) {
+    if (v > 0) return lowerRoot ? -1 : -signOfP();  // s above the vertex
+    if (v < 0) return lowerRoot ? signOfP() : 1;    // s below the vertex
+    return lowerRoot ? -1 : 1;                      // s is the vertex, strictly between the roots
+}
+
+}  // namespace detail
+}  // namespace ZELExpCascade
+
+#endif
