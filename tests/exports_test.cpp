@@ -1,7 +1,8 @@
-// The module's exports: its dynamic symbol table (read with nm on ELF
+// The libraries' exports: the dynamic symbol table (read with nm on ELF
 // systems, from the loaded DLL's export directory on Windows), demangled, must
-// hold exactly the marker and the predicates' instantiations for the three
-// arithmetic kinds, and nothing else.
+// hold exactly the public functions and nothing else. The module: the marker
+// and the predicates' instantiations for the three arithmetic kinds. The
+// cascade: the functions that its header declares.
 
 #include <cxxabi.h>
 #include <gtest/gtest.h>
@@ -16,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "ZELExpCascade.h"
 #include "ZELExpQuadraticNumber.h"
 
 namespace {
@@ -46,16 +48,16 @@ const IMAGE_SECTION_HEADER* SectionOf(const IMAGE_NT_HEADERS* headers, DWORD rva
     return nullptr;
 }
 
-// The named exports of the loaded module DLL (the one holding the marker),
-// typed like nm: T for an address in an executable section, D for other data,
-// and I for a forwarder to another DLL. `path` only names it in messages.
-std::vector<Symbol> DefinedDynamicSymbols(const std::string& path, bool& ok) {
+// The named exports of the loaded DLL that holds the code at `inside`, typed
+// like nm: T for an address in an executable section, D for other data, and I
+// for a forwarder to another DLL. `path` only names it in messages.
+std::vector<Symbol> DefinedDynamicSymbols(const std::string& path, const void* inside, bool& ok) {
     std::vector<Symbol> symbols;
     HMODULE module = nullptr;
     ok = GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
-                            reinterpret_cast<LPCSTR>(&VORTANE_PLIM2_INTERNAL_ZELExpQuadraticNumber), &module) != 0;
+                            reinterpret_cast<LPCSTR>(inside), &module) != 0;
     if (!ok) {
-        ADD_FAILURE() << "the DLL holding the marker is not loaded (" << path << ")";
+        ADD_FAILURE() << "the DLL is not loaded (" << path << ")";
         return symbols;
     }
     const auto* base = reinterpret_cast<const unsigned char*>(module);
@@ -86,7 +88,7 @@ std::vector<Symbol> DefinedDynamicSymbols(const std::string& path, bool& ok) {
 bool CanReadExports() { return std::system("command -v nm > /dev/null 2>&1") == 0; }
 
 // The defined dynamic symbols of the shared library at `path`.
-std::vector<Symbol> DefinedDynamicSymbols(const std::string& path, bool& ok) {
+std::vector<Symbol> DefinedDynamicSymbols(const std::string& path, const void*, bool& ok) {
     std::vector<Symbol> symbols;
     const std::string command = "nm -D --defined-only '" + path + "' 2>&1";
     FILE* pipe = popen(command.c_str(), "r");
@@ -120,6 +122,22 @@ std::vector<Symbol> DefinedDynamicSymbols(const std::string& path, bool& ok) {
 // 'i' is an ELF indirect function; a Windows forwarder ('I') is not code here.
 bool IsCode(char type) { return type == 'T' || type == 't' || type == 'W' || type == 'w' || type == 'i'; }
 
+// Code inside each library, to find its DLL on Windows.
+const void* ModuleCode() { return reinterpret_cast<const void*>(&VORTANE_PLIM2_INTERNAL_ZELExpQuadraticNumber); }
+const void* CascadeCode() { return reinterpret_cast<const void*>(&ZELExpCascade::SelectedInstructionSet); }
+
+// The code symbols of a library and its other exports, "type name".
+void Exports(const std::vector<Symbol>& symbols, std::set<std::string>* functions, std::vector<std::string>* others) {
+    for (const Symbol& s : symbols) {
+        if (IsCode(s.type)) {
+            // A constructor's complete and base variants demangle alike: a set.
+            functions->insert(s.name);
+        } else {
+            others->push_back(std::string(1, s.type) + " " + s.name);
+        }
+    }
+}
+
 std::set<std::string> ExpectedFunctions() {
     std::set<std::string> expected = {"VORTANE_PLIM2_INTERNAL_ZELExpQuadraticNumber"};
     for (const std::string kind : {"ZELExpDynamic", "ZELExpInterval", "ZELExpFloatRingExtensionTS"}) {
@@ -146,19 +164,12 @@ std::set<std::string> ExpectedFunctions() {
 TEST(ModuleExports, ExactlyTheExpectedFunctions) {
     if (!CanReadExports()) GTEST_SKIP() << "nm is not installed";
     bool ok = false;
-    const std::vector<Symbol> symbols = DefinedDynamicSymbols(ZELEXP_MODULE_PATH, ok);
+    const std::vector<Symbol> symbols = DefinedDynamicSymbols(ZELEXP_MODULE_PATH, ModuleCode(), ok);
     ASSERT_TRUE(ok) << "nm failed on " << ZELEXP_MODULE_PATH;
 
     std::set<std::string> functions;
     std::vector<std::string> others;
-    for (const Symbol& s : symbols) {
-        if (IsCode(s.type)) {
-            // A constructor's complete and base variants demangle alike: a set.
-            functions.insert(s.name);
-        } else {
-            others.push_back(std::string(1, s.type) + " " + s.name);
-        }
-    }
+    Exports(symbols, &functions, &others);
     const std::set<std::string> expected = ExpectedFunctions();
     ASSERT_EQ(expected.size(), 25u);
     for (const std::string& name : expected) EXPECT_EQ(functions.count(name), 1u) << "missing: " << name;
@@ -170,7 +181,7 @@ TEST(ModuleExports, ExactlyTheExpectedFunctions) {
 TEST(ModuleExports, MarkerIsUndecoratedAndReturnsOne) {
     if (CanReadExports()) {
         bool ok = false;
-        const std::vector<Symbol> symbols = DefinedDynamicSymbols(ZELEXP_MODULE_PATH, ok);
+        const std::vector<Symbol> symbols = DefinedDynamicSymbols(ZELEXP_MODULE_PATH, ModuleCode(), ok);
         ASSERT_TRUE(ok);
         bool found = false;
         for (const Symbol& s : symbols)
@@ -183,7 +194,7 @@ TEST(ModuleExports, MarkerIsUndecoratedAndReturnsOne) {
 TEST(ModuleExports, NoTemplateConversionForTheExactKind) {
     if (!CanReadExports()) GTEST_SKIP() << "nm is not installed";
     bool ok = false;
-    const std::vector<Symbol> symbols = DefinedDynamicSymbols(ZELEXP_MODULE_PATH, ok);
+    const std::vector<Symbol> symbols = DefinedDynamicSymbols(ZELEXP_MODULE_PATH, ModuleCode(), ok);
     ASSERT_TRUE(ok);
     for (const Symbol& s : symbols)
         EXPECT_EQ(s.name.find("ToDouble<ZELExpFloatRingExtensionTS>"), std::string::npos) << s.name;
@@ -205,5 +216,44 @@ TEST(ModuleExports, DllCarriesItsPlainName) {
     EXPECT_EQ(GetModuleHandleA("ZELExpExactArithmetic.dll") != nullptr, true);
 }
 #endif
+
+// The cascade's public functions, as its header declares them.
+std::set<std::string> ExpectedCascadeFunctions() {
+    const std::string size = sizeof(std::size_t) == sizeof(unsigned long) ? "unsigned long" : "unsigned long long";
+    const std::string q = "ZELExpCascade::Quadratic const&", key = "ZELExpCascade::SortKey const&";
+    const std::string set = "ZELExpCascade::InstructionSet";
+    return {
+        "ZELExpCascade::SelectedInstructionSet()",
+        "ZELExpCascade::Compare(" + q + ", " + q + ", " + set + ")",
+        "ZELExpCascade::Compare(" + q + ", double)",
+        "ZELExpCascade::Sign(" + q + ")",
+        "ZELExpCascade::CompareBatch(ZELExpCascade::Quadratic const*, ZELExpCascade::Quadratic const*, " + size +
+            ", signed char*, " + set + ")",
+        "ZELExpCascade::CompareBatch(ZELExpCascade::Quadratic const*, double const*, " + size + ", signed char*, " +
+            set + ")",
+        "ZELExpCascade::ToNearestDouble(" + q + ")",
+        "ZELExpCascade::ToNearestDouble(" + q + ", int*)",
+        "ZELExpCascade::MakeSortKey(" + q + ")",
+        "ZELExpCascade::MakeSortKey(" + q + ", ZELExpCascade::Kind*)",
+        "ZELExpCascade::Compare(" + key + ", " + key + ")",
+        "ZELExpCascade::SortKeys(ZELExpCascade::SortKey*, ZELExpCascade::SortKey*)",
+    };
+}
+
+// The cascade's library exports its public API and nothing else: no stage, no
+// kernel entry point, no test hook, no data.
+TEST(CascadeExports, ExactlyThePublicApi) {
+    if (!CanReadExports()) GTEST_SKIP() << "nm is not installed";
+    bool ok = false;
+    const std::vector<Symbol> symbols = DefinedDynamicSymbols(ZELEXP_CASCADE_PATH, CascadeCode(), ok);
+    ASSERT_TRUE(ok) << "nm failed on " << ZELEXP_CASCADE_PATH;
+    std::set<std::string> functions;
+    std::vector<std::string> others;
+    Exports(symbols, &functions, &others);
+    const std::set<std::string> expected = ExpectedCascadeFunctions();
+    for (const std::string& name : expected) EXPECT_EQ(functions.count(name), 1u) << "missing: " << name;
+    for (const std::string& name : functions) EXPECT_EQ(expected.count(name), 1u) << "unexpected: " << name;
+    for (const std::string& other : others) ADD_FAILURE() << "unexpected non-function export: " << other;
+}
 
 }  // namespace
