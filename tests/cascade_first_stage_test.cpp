@@ -22,6 +22,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cfloat>
 #include <cmath>
 #include <cstdint>
@@ -252,6 +253,45 @@ TEST(FirstStageTable, ScalarEntriesAgreeWithTheModuleTree) {
         }
     }
     std::cout << "scalar table decided " << decided << " cases, the lazy tree " << strictlyDecided << "\n";
+}
+
+// ---------------------------------------------------------------------------
+// The rounding counts.
+
+// A lane type that counts roundings instead of computing: the first stage's
+// evaluation, instantiated on it, gives each value the rounding count of its
+// longest path from the coefficients, counted as the bounds' proof counts
+// (FirstStageBounds.h): a product carries the counts of both operands plus
+// one, a sum or difference the larger count plus one, and a product with 2 or
+// 4 is exact. The bounds' constants assume 2 for J, L, N, 3 for K, 4 for M and
+// 6 for R, and each H_X meets the same count; a regrouping that raises one
+// must fail here before it can make a bound too small.
+struct Counted {
+    int roundings;
+};
+Counted operator*(Counted x, Counted y) { return Counted{x.roundings + y.roundings + 1}; }
+Counted operator*(Counted x, double c) {
+    int exponent = 0;
+    const bool powerOfTwo = std::frexp(std::fabs(c), &exponent) == 0.5;
+    return Counted{x.roundings + (powerOfTwo ? 0 : 1)};
+}
+Counted operator+(Counted x, Counted y) { return Counted{std::max(x.roundings, y.roundings) + 1}; }
+Counted operator-(Counted x, Counted y) { return x + y; }
+Counted Magnitude(Counted x) { return x; }
+
+TEST(FirstStageBounds, RoundingCountsAreThoseTheBoundsAssume) {
+    const Counted exact{0};
+    const fs::Determinants<Counted> d = fs::Evaluate(fs::Coefficients<Counted>{exact, exact, exact, exact, exact, exact});
+    const struct {
+        fs::Determinant x;
+        const char* name;
+        int roundings;
+    } expected[] = {{fs::kJ, "J", 2}, {fs::kL, "L", 2}, {fs::kN, "N", 2}, {fs::kK, "K", 3}, {fs::kM, "M", 4}, {fs::kR, "R", 6}};
+    for (const auto& e : expected) {
+        EXPECT_EQ(d.value[e.x].roundings, e.roundings) << e.name;
+        // E_X = H_X * e_d: H_X meets d roundings, the product with e_d one more.
+        EXPECT_EQ(d.bound[e.x].roundings, e.roundings + 1) << e.name;
+    }
 }
 
 // ---------------------------------------------------------------------------
