@@ -30,17 +30,7 @@ namespace zelexp_python {
 using ZELExpCascade::Quadratic;
 
 // ---------------------------------------------------------------------------
-// Kernels on packed records.
-
-// The signs of left[i] - right[i] and of q[i] - s[i]: the cascade's batch
-// entry points, whose first stage decides blocks of records at a time.
-void ComparePairs(const Quadratic* left, const Quadratic* right, std::size_t n, std::int8_t* signs) {
-    ZELExpCascade::CompareBatch(left, right, n, signs);
-}
-
-void CompareWithScalars(const Quadratic* q, const double* s, std::size_t n, std::int8_t* signs) {
-    ZELExpCascade::CompareBatch(q, s, n, signs);
-}
+// The preconditions.
 
 // Why a record is outside the comparisons' preconditions, decided exactly.
 enum class Fault : int { None = 0, NotFinite = 1, LeadingNotPositive = 2, DiscriminantNotPositive = 3 };
@@ -160,7 +150,9 @@ void InChunks(const StridedLayout<K>& layout, Gather gather, Flush flush) {
 }
 
 // ---------------------------------------------------------------------------
-// The array functions.
+// The array functions. The comparisons hand each packed chunk to the
+// cascade's batch entry points, whose first stage decides blocks of records
+// at a time.
 
 py::array_t<std::int8_t> CompareRecords(const py::array& a1, const py::array& b1, const py::array& c1,
                                         const py::array& l1, const py::array& a2, const py::array& b2,
@@ -181,7 +173,7 @@ py::array_t<std::int8_t> CompareRecords(const py::array& a1, const py::array& b1
                 left[j] = RecordAt(x, o, 0);
                 right[j] = RecordAt(y, o, 4);
             },
-            [&](std::size_t start, std::size_t count) { ComparePairs(left, right, count, out + start); });
+            [&](std::size_t start, std::size_t count) { ZELExpCascade::CompareBatch(left, right, count, out + start); });
     }
     return result;
 }
@@ -205,7 +197,7 @@ py::array_t<std::int8_t> CompareRecordsWithScalars(const py::array& a, const py:
                 q[j] = RecordAt(x, o, 0);
                 values[j] = At<double>(scalars, o[4]);
             },
-            [&](std::size_t start, std::size_t count) { CompareWithScalars(q, values, count, out + start); });
+            [&](std::size_t start, std::size_t count) { ZELExpCascade::CompareBatch(q, values, count, out + start); });
     }
     return result;
 }
