@@ -35,6 +35,18 @@ using ZELExpCascade::Quadratic;
 // Why a record is outside the comparisons' preconditions, decided exactly.
 enum class Fault : int { None = 0, NotFinite = 1, LeadingNotPositive = 2, DiscriminantNotPositive = 3 };
 
+// What the package's errors say of a record with each fault; the module
+// exports them as fault_texts, keyed by the codes first_fault and fault_one give.
+struct FaultText {
+    Fault fault;
+    const char* text;
+};
+constexpr FaultText kFaultTexts[] = {
+    {Fault::NotFinite, "has a coefficient that is not finite"},
+    {Fault::LeadingNotPositive, "breaks a > 0"},
+    {Fault::DiscriminantNotPositive, "breaks b*b - a*c > 0"},
+};
+
 // The sign of b^2 - a*c: the filtered kind, and the exact kind where the
 // filter cannot tell (cancellation, overflow or underflow of the products).
 ZELExpSign_t DiscriminantSign(double a, double b, double c) {
@@ -311,8 +323,12 @@ PYBIND11_MODULE(_core, m) {
         "Certified predicates on quadratic numbers held in numpy arrays (the compiled core of zelexp; "
         "use the functions of the zelexp package, which convert and broadcast their input).\n\n"
         "The array functions take float64 coefficient arrays and bool flag arrays of one shape, any "
-        "strides; the one-record functions take Python floats and a bool.";
+        "strides; the one-record functions take Python floats and a bool. fault_texts maps the fault codes of "
+        "first_fault and fault_one to what the package's errors say of such a record.";
     m.attr("__version__") = ZELEXP_VERSION_STRING;
+    py::dict faultTexts;
+    for (const FaultText& f : kFaultTexts) faultTexts[py::int_(static_cast<int>(f.fault))] = py::str(f.text);
+    m.attr("fault_texts") = faultTexts;
 
     m.def("compare_records", &CompareRecords, py::arg("a1"), py::arg("b1"), py::arg("c1"), py::arg("lower1"),
           py::arg("a2"), py::arg("b2"), py::arg("c2"), py::arg("lower2"), py::arg("out") = py::none(),
@@ -351,8 +367,8 @@ PYBIND11_MODULE(_core, m) {
           "The first record (C order) outside the comparisons' preconditions, decided exactly.\n\n"
           "Parameters\n----------\n"
           "a, b, c : numpy.ndarray of float64\n    The coefficients, all of one shape.\n\n"
-          "Returns\n-------\ntuple of (int, int)\n    The record's flat index and its fault: 1 not finite, 2 a <= 0, "
-          "3 b*b - a*c <= 0; (-1, 0) when every record is valid.");
+          "Returns\n-------\ntuple of (int, int)\n    The record's flat index and its fault, a key of fault_texts "
+          "(1 not finite, 2 a <= 0, 3 b*b - a*c <= 0); (-1, 0) when every record is valid.");
     m.def("argsort_records", &ArgsortRecords, py::arg("a"), py::arg("b"), py::arg("c"), py::arg("lower"),
           py::arg("flat"),
           "The permutations that sort the records.\n\n"

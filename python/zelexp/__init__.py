@@ -50,12 +50,9 @@ def __dir__():
     return sorted(__all__ + ["__version__"])
 
 
-# The fault codes of _core.first_fault and _core.fault_one.
-_FAULTS = {
-    1: "has a coefficient that is not finite",
-    2: "breaks a > 0",
-    3: "breaks b*b - a*c > 0",
-}
+# What the errors say of a record, by the fault codes of _core.first_fault and
+# _core.fault_one; the compiled module holds the texts beside the codes.
+_FAULTS = _core.fault_texts
 
 _TWO_53 = 2**53
 
