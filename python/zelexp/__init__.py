@@ -186,6 +186,52 @@ def _exact_floor(a, b, c, lower, scale=1):
 _SMALL = 2.0**51
 
 
+# The six comparisons of Quadratic and Quadratics, each decided by the sign s
+# of self - other (-2 when a value is not finite, which makes all but !=
+# false): the method, its truth for s (an int, or int8 signs element by
+# element), and its docstring in each class.
+_COMPARISONS = (
+    ("__lt__", lambda s: s == -1, {
+        "Quadratic": "Whether self < other, certain (False when a value is not finite).",
+        "Quadratics": "x < other element by element, certain: a bool array."}),
+    ("__le__", lambda s: (s == -1) | (s == 0), {
+        "Quadratic": "Whether self <= other, certain (False when a value is not finite).",
+        "Quadratics": "x <= other element by element, certain: a bool array."}),
+    ("__eq__", lambda s: s == 0, {
+        "Quadratic": "Whether self == other exactly (False when a value is not finite).",
+        "Quadratics": "x == other element by element, exact: a bool array."}),
+    ("__ne__", lambda s: s != 0, {
+        "Quadratic": "Whether self != other (True when a value is not finite).",
+        "Quadratics": "x != other element by element, exact: a bool array (True where a value is not finite)."}),
+    ("__gt__", lambda s: s == 1, {
+        "Quadratic": "Whether self > other, certain (False when a value is not finite).",
+        "Quadratics": "x > other element by element, certain: a bool array."}),
+    ("__ge__", lambda s: (s == 0) | (s == 1), {
+        "Quadratic": "Whether self >= other, certain (False when a value is not finite).",
+        "Quadratics": "x >= other element by element, certain: a bool array."}),
+)
+
+
+def _comparison(cls, name, truth, doc):
+    """The method name of cls: truth(self._compare(other)), NotImplemented passed on."""
+    def comparison(self, other):
+        s = self._compare(other)
+        return s if s is NotImplemented else truth(s)
+    comparison.__name__ = name
+    comparison.__qualname__ = f"{cls.__name__}.{name}"
+    comparison.__doc__ = doc
+    return comparison
+
+
+def _with_comparisons(cls):
+    """Class decorator: the six comparisons of _COMPARISONS for cls, whose _compare(other)
+    gives the sign(s) of self - other or NotImplemented for an operand it does not take."""
+    for name, truth, docs in _COMPARISONS:
+        setattr(cls, name, _comparison(cls, name, truth, docs[cls.__name__]))
+    return cls
+
+
+@_with_comparisons
 class Quadratic:
     """One quadratic number: a root of a*x**2 - 2*b*x + c, the lower one when lower is true.
 
@@ -232,6 +278,9 @@ class Quadratic:
     def _record(self):
         """The record as the arguments of the _core functions."""
         return (self._a, self._b, self._c, self._lower)
+
+    # <, <=, ==, !=, > and >= come from _COMPARISONS (see _with_comparisons): each
+    # decides by the sign that _compare gives.
 
     def _compare(self, other):
         """The sign of self - other (-2 when unknown), or NotImplemented for other types."""
@@ -365,36 +414,6 @@ class Quadratic:
         scale = _Fraction(10) ** _operator.index(ndigits)
         return _Fraction(self._round_scaled(scale)) / scale
 
-    def __lt__(self, other):
-        """Whether self < other, certain (False when a value is not finite)."""
-        s = self._compare(other)
-        return s if s is NotImplemented else s == -1
-
-    def __le__(self, other):
-        """Whether self <= other, certain (False when a value is not finite)."""
-        s = self._compare(other)
-        return s if s is NotImplemented else s in (-1, 0)
-
-    def __eq__(self, other):
-        """Whether self == other exactly (False when a value is not finite)."""
-        s = self._compare(other)
-        return s if s is NotImplemented else s == 0
-
-    def __ne__(self, other):
-        """Whether self != other (True when a value is not finite)."""
-        s = self._compare(other)
-        return s if s is NotImplemented else s != 0
-
-    def __gt__(self, other):
-        """Whether self > other, certain (False when a value is not finite)."""
-        s = self._compare(other)
-        return s if s is NotImplemented else s == 1
-
-    def __ge__(self, other):
-        """Whether self >= other, certain (False when a value is not finite)."""
-        s = self._compare(other)
-        return s if s is NotImplemented else s in (0, 1)
-
     def __hash__(self):
         """The hash of float(self): equal numbers have the same nearest double, and a number
         equal to a float has that float as its nearest double."""
@@ -406,6 +425,7 @@ class Quadratic:
                 f"{_float_repr(self._c)}, lower={self._lower!r})")
 
 
+@_with_comparisons
 class Quadratics:
     """Quadratic numbers held as arrays: record i is a root of a[i]*x**2 - 2*b[i]*x + c[i].
 
@@ -492,36 +512,15 @@ class Quadratics:
         first = [v.reshape(-1)[0] for v in self._arrays()]
         return bool(Quadratic(float(first[0]), float(first[1]), float(first[2]), bool(first[3])))
 
-    def _elementwise(self, other, pick):
-        """pick(compare(self, other)), or NotImplemented for an operand compare does not take."""
+    def _compare(self, other):
+        """compare(self, other), or NotImplemented for an operand compare does not take."""
         try:
-            return pick(compare(self, other))
+            return compare(self, other)
         except TypeError:
             return NotImplemented
 
-    def __lt__(self, other):
-        """x < other element by element, certain: a bool array."""
-        return self._elementwise(other, lambda s: s == -1)
-
-    def __le__(self, other):
-        """x <= other element by element, certain: a bool array."""
-        return self._elementwise(other, lambda s: (s == -1) | (s == 0))
-
-    def __eq__(self, other):
-        """x == other element by element, exact: a bool array."""
-        return self._elementwise(other, lambda s: s == 0)
-
-    def __ne__(self, other):
-        """x != other element by element, exact: a bool array (True where a value is not finite)."""
-        return self._elementwise(other, lambda s: s != 0)
-
-    def __gt__(self, other):
-        """x > other element by element, certain: a bool array."""
-        return self._elementwise(other, lambda s: s == 1)
-
-    def __ge__(self, other):
-        """x >= other element by element, certain: a bool array."""
-        return self._elementwise(other, lambda s: (s == 0) | (s == 1))
+    # <, <=, ==, !=, > and >= come from _COMPARISONS (see _with_comparisons): each
+    # decides by the signs that _compare gives.
 
     __hash__ = None  # mutable-looking and compared element by element, as a numpy array
 
