@@ -231,6 +231,18 @@ def _with_comparisons(cls):
     return cls
 
 
+def _integer_part(what, part, doc):
+    """Quadratic's method __what__: part(self), where part may take the preconditions for
+    granted, after a ValueError naming what for a record that breaks them."""
+    def integer_part(self):
+        self._require_valid(what)
+        return part(self)
+    integer_part.__name__ = f"__{what}__"
+    integer_part.__qualname__ = f"Quadratic.__{what}__"
+    integer_part.__doc__ = doc
+    return integer_part
+
+
 @_with_comparisons
 class Quadratic:
     """One quadratic number: a root of a*x**2 - 2*b*x + c, the lower one when lower is true.
@@ -374,20 +386,18 @@ class Quadratic:
         tie = -_exact_floor(*self._negated()._record(), 2 * scale) == g  # 2 * scale * self == g
         return f if tie and f % 2 == 0 else f + 1
 
-    def __floor__(self):
-        """math.floor(q): the largest integer <= q, exact (a Python int of any size)."""
-        self._require_valid("floor")
-        return self._floor()
-
-    def __ceil__(self):
-        """math.ceil(q): the smallest integer >= q, exact."""
-        self._require_valid("ceil")
+    def _ceil(self):
+        """ceil(self) for a valid record: -floor(-self)."""
         return -self._negated()._floor()
 
-    def __trunc__(self):
-        """math.trunc(q): q rounded toward zero, exact."""
-        self._require_valid("trunc")
-        return self._floor() if self.sign() >= 0 else -self._negated()._floor()
+    def _trunc(self):
+        """trunc(self) for a valid record."""
+        return self._floor() if self.sign() >= 0 else self._ceil()
+
+    __floor__ = _integer_part("floor", _floor,
+                              "math.floor(q): the largest integer <= q, exact (a Python int of any size).")
+    __ceil__ = _integer_part("ceil", _ceil, "math.ceil(q): the smallest integer >= q, exact.")
+    __trunc__ = _integer_part("trunc", _trunc, "math.trunc(q): q rounded toward zero, exact.")
 
     def __round__(self, ndigits=None):
         """round(q) and round(q, ndigits), exact, ties to even.
