@@ -637,6 +637,25 @@ def _deliver(run, operands, out, shape):
     return _result(run(None), shape)
 
 
+def _of_each_record(name, x, check, out, kernel):
+    """The answers of the function name for the records of one set x, as sign and nearest give them.
+
+    x is taken as a set, out (None for a new array) checked as compare checks
+    it, and with check the records first; kernel(records, destination) then
+    answers for the four arrays records, writing into destination when it is
+    not None.
+    """
+    x = _as_set(x, f"{name}: x")
+    shape = x.shape
+    if out is not None:
+        out = _take_out(out, shape, name)
+        shape = out.shape
+    if check:
+        x.check("x")
+    operands = _broadcast(shape, x._arrays())
+    return _deliver(lambda destination: kernel(operands, destination), operands, out, shape)
+
+
 def compare(x, y, check=False, *, out=None):
     """The certified signs of x - y, element by element.
 
@@ -719,16 +738,8 @@ def sign(x, check=False, *, out=None):
         -1, 0, +1 (-2 where a coefficient is not finite); a numpy int8 scalar
         for a 0-d set; out itself when given.
     """
-    x = _as_set(x, "sign: x")
-    shape = x.shape
-    if out is not None:
-        out = _take_out(out, shape, "sign")
-        shape = out.shape
-    if check:
-        x.check("x")
-    operands = _broadcast(shape, x._arrays())
-    run = lambda destination: _core.sign_of_records(*operands, out=destination)
-    return _deliver(run, operands, out, shape)
+    return _of_each_record("sign", x, check, out,
+                           lambda records, destination: _core.sign_of_records(*records, out=destination))
 
 
 def nearest(x, check=False):
@@ -757,10 +768,7 @@ def nearest(x, check=False):
     compare numbers, use compare and argsort rather than their nearest
     doubles.
     """
-    x = _as_set(x, "nearest: x")
-    if check:
-        x.check("x")
-    return _result(_core.nearest_of_records(*x._arrays()), x.shape)
+    return _of_each_record("nearest", x, check, None, lambda records, _: _core.nearest_of_records(*records))
 
 
 def argsort(x, axis=-1, *, check=False):
