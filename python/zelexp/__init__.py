@@ -65,6 +65,11 @@ def _at(flat, shape):
     return f" at index {_index(flat, shape)}" if shape else ""
 
 
+def _not_a_float64(name, integer, where=""):
+    """The error for an integer that float64 does not hold; where places it in an array."""
+    return ValueError(f"{name}: the integer {integer}{where} is not a float64; pass it as a float to round it")
+
+
 def _exact_float64(values, name):
     """values as a float64 array (a view when it is one), refusing lossy conversions."""
     try:
@@ -84,8 +89,7 @@ def _exact_float64(values, name):
             for flat in _np.flatnonzero(big):
                 value = int(array.flat[flat])
                 if float(value) != value:
-                    raise ValueError(f"{name}: the integer {value}{_at(flat, array.shape)} "
-                                     f"is not a float64; pass it as a float to round it")
+                    raise _not_a_float64(name, value, _at(flat, array.shape))
     elif kind == "f" and dtype.itemsize > 8:
         same = (converted.astype(dtype) == array) | (_np.isnan(array))
         if not same.all():
@@ -130,7 +134,7 @@ def _exact_scalar(value, name):
             except OverflowError:
                 result = None
             if result is None or result != value:
-                raise ValueError(f"{name}: the integer {value} is not a float64; pass it as a float to round it")
+                raise _not_a_float64(name, value)
         return result
     if isinstance(value, _numbers.Rational):  # fractions.Fraction and the like
         try:
@@ -693,10 +697,8 @@ def compare(x, y, check=False, *, out=None):
         y = _as_set(y, "compare: y")
         shape_y = y.shape
     else:
-        if isinstance(y, (str, bytes)):
-            raise TypeError(f"compare: y: expected Quadratics or real numbers, got {type(y).__name__}")
         try:
-            y = _exact_float64(y, "compare: y")
+            y = _exact_float64(y, "compare: y")  # strings and bytes too: their dtypes are not real numbers
         except TypeError:
             raise TypeError(f"compare: y: expected Quadratics or real numbers, got {type(y).__name__}") from None
         shape_y = y.shape
