@@ -30,20 +30,22 @@ namespace zelexp_python {
 using ZELExpCascade::Quadratic;
 
 // ---------------------------------------------------------------------------
-// Kernels on packed records.
-
-// The signs of left[i] - right[i] and of q[i] - s[i]: the cascade's batch
-// entry points, whose first stage decides blocks of records at a time.
-void ComparePairs(const Quadratic* left, const Quadratic* right, std::size_t n, std::int8_t* signs) {
-    ZELExpCascade::CompareBatch(left, right, n, signs);
-}
-
-void CompareWithScalars(const Quadratic* q, const double* s, std::size_t n, std::int8_t* signs) {
-    ZELExpCascade::CompareBatch(q, s, n, signs);
-}
+// The preconditions.
 
 // Why a record is outside the comparisons' preconditions, decided exactly.
 enum class Fault : int { None = 0, NotFinite = 1, LeadingNotPositive = 2, DiscriminantNotPositive = 3 };
+
+// What the package's errors say of a record with each fault; the module
+// exports them as fault_texts, keyed by the codes first_fault and fault_one give.
+struct FaultText {
+    Fault fault;
+    const char* text;
+};
+constexpr FaultText kFaultTexts[] = {
+    {Fault::NotFinite, "has a coefficient that is not finite"},
+    {Fault::LeadingNotPositive, "breaks a > 0"},
+    {Fault::DiscriminantNotPositive, "breaks b*b - a*c > 0"},
+};
 
 // The sign of b^2 - a*c: the filtered kind, and the exact kind where the
 // filter cannot tell (cancellation, overflow or underflow of the products).
@@ -160,7 +162,9 @@ void InChunks(const StridedLayout<K>& layout, Gather gather, Flush flush) {
 }
 
 // ---------------------------------------------------------------------------
-// The array functions.
+// The array functions. The comparisons hand each packed chunk to the
+// cascade's batch entry points, whose first stage decides blocks of records
+// at a time.
 
 py::array_t<std::int8_t> CompareRecords(const py::array& a1, const py::array& b1, const py::array& c1,
                                         const py::array& l1, const py::array& a2, const py::array& b2,
@@ -181,7 +185,7 @@ py::array_t<std::int8_t> CompareRecords(const py::array& a1, const py::array& b1
                 left[j] = RecordAt(x, o, 0);
                 right[j] = RecordAt(y, o, 4);
             },
-            [&](std::size_t start, std::size_t count) { ComparePairs(left, right, count, out + start); });
+            [&](std::size_t start, std::size_t count) { ZELExpCascade::CompareBatch(left, right, count, out + start); });
     }
     return result;
 }
@@ -205,7 +209,7 @@ py::array_t<std::int8_t> CompareRecordsWithScalars(const py::array& a, const py:
                 q[j] = RecordAt(x, o, 0);
                 values[j] = At<double>(scalars, o[4]);
             },
-            [&](std::size_t start, std::size_t count) { CompareWithScalars(q, values, count, out + start); });
+            [&](std::size_t start, std::size_t count) { ZELExpCascade::CompareBatch(q, values, count, out + start); });
     }
     return result;
 }
@@ -319,8 +323,12 @@ PYBIND11_MODULE(_core, m) {
         "Certified predicates on quadratic numbers held in numpy arrays (the compiled core of zelexp; "
         "use the functions of the zelexp package, which convert and broadcast their input).\n\n"
         "The array functions take float64 coefficient arrays and bool flag arrays of one shape, any "
-        "strides; the one-record functions take Python floats and a bool.";
+        "strides; the one-record functions take Python floats and a bool. fault_texts maps the fault codes of "
+        "first_fault and fault_one to what the package's errors say of such a record.";
     m.attr("__version__") = ZELEXP_VERSION_STRING;
+    py::dict faultTexts;
+    for (const FaultText& f : kFaultTexts) faultTexts[py::int_(static_cast<int>(f.fault))] = py::str(f.text);
+    m.attr("fault_texts") = faultTexts;
 
     m.def("compare_records", &CompareRecords, py::arg("a1"), py::arg("b1"), py::arg("c1"), py::arg("lower1"),
           py::arg("a2"), py::arg("b2"), py::arg("c2"), py::arg("lower2"), py::arg("out") = py::none(),
@@ -359,8 +367,8 @@ PYBIND11_MODULE(_core, m) {
           "The first record (C order) outside the comparisons' preconditions, decided exactly.\n\n"
           "Parameters\n----------\n"
           "a, b, c : numpy.ndarray of float64\n    The coefficients, all of one shape.\n\n"
-          "Returns\n-------\ntuple of (int, int)\n    The record's flat index and its fault: 1 not finite, 2 a <= 0, "
-          "3 b*b - a*c <= 0; (-1, 0) when every record is valid.");
+          "Returns\n-------\ntuple of (int, int)\n    The record's flat index and its fault, a key of fault_texts "
+          "(1 not finite, 2 a <= 0, 3 b*b - a*c <= 0); (-1, 0) when every record is valid.");
     m.def("argsort_records", &ArgsortRecords, py::arg("a"), py::arg("b"), py::arg("c"), py::arg("lower"),
           py::arg("flat"),
           "The permutations that sort the records.\n\n"

@@ -3,6 +3,7 @@ compiled functions' signatures and the docstrings, and the wording of its errors
 
 import ast
 import inspect
+import math
 import os
 import re
 import sys
@@ -216,3 +217,23 @@ def test_long_double_scalar_errors_name_no_index():
     with pytest.raises(ValueError, match="not a float64") as error:
         zelexp.Quadratics(np.array(fine), 2.0, 3.0, True)
     assert "index" not in str(error.value)
+
+
+# ---------------------------------------------------------------------------
+# The faults of records: one text for each code, the same in every error.
+
+def test_every_fault_code_has_one_text_used_by_every_error():
+    records = {1: (1.0, math.nan, 3.0), 2: (-1.0, 2.0, 3.0), 3: (1.0, 3.0, 9.0)}
+    assert set(_core.fault_texts) == set(records)
+    assert len(set(_core.fault_texts.values())) == len(records)
+    for code, (a, b, c) in records.items():
+        assert _core.fault_one(a, b, c) == code
+        assert _core.first_fault(np.array([1.0, a]), np.array([2.0, b]), np.array([3.0, c])) == (1, code)
+        text = _core.fault_texts[code]
+        with pytest.raises(ValueError) as error:
+            zelexp.Quadratics(a, b, c, True).check()
+        assert str(error.value).endswith(f") {text}"), str(error.value)
+        for part in (math.floor, math.ceil, math.trunc, round):
+            with pytest.raises(ValueError) as error:
+                part(zelexp.Quadratic(a, b, c, True))
+            assert f" {text}, so its value is not decided exactly" in str(error.value), str(error.value)

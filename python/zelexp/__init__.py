@@ -50,12 +50,9 @@ def __dir__():
     return sorted(__all__ + ["__version__"])
 
 
-# The fault codes of _core.first_fault and _core.fault_one.
-_FAULTS = {
-    1: "has a coefficient that is not finite",
-    2: "breaks a > 0",
-    3: "breaks b*b - a*c > 0",
-}
+# What the errors say of a record, by the fault codes of _core.first_fault and
+# _core.fault_one; the compiled module holds the texts beside the codes.
+_FAULTS = _core.fault_texts
 
 _TWO_53 = 2**53
 
@@ -66,6 +63,11 @@ _AxisError = getattr(getattr(_np, "exceptions", None), "AxisError", None) or _np
 def _at(flat, shape):
     """' at index i' for an element of an array of that shape; nothing for a 0-d array."""
     return f" at index {_index(flat, shape)}" if shape else ""
+
+
+def _not_a_float64(name, integer, where=""):
+    """The error for an integer that float64 does not hold; where places it in an array."""
+    return ValueError(f"{name}: the integer {integer}{where} is not a float64; pass it as a float to round it")
 
 
 def _exact_float64(values, name):
@@ -87,8 +89,7 @@ def _exact_float64(values, name):
             for flat in _np.flatnonzero(big):
                 value = int(array.flat[flat])
                 if float(value) != value:
-                    raise ValueError(f"{name}: the integer {value}{_at(flat, array.shape)} "
-                                     f"is not a float64; pass it as a float to round it")
+                    raise _not_a_float64(name, value, _at(flat, array.shape))
     elif kind == "f" and dtype.itemsize > 8:
         same = (converted.astype(dtype) == array) | (_np.isnan(array))
         if not same.all():
@@ -133,7 +134,7 @@ def _exact_scalar(value, name):
             except OverflowError:
                 result = None
             if result is None or result != value:
-                raise ValueError(f"{name}: the integer {value} is not a float64; pass it as a float to round it")
+                raise _not_a_float64(name, value)
         return result
     if isinstance(value, _numbers.Rational):  # fractions.Fraction and the like
         try:
@@ -189,6 +190,64 @@ def _exact_floor(a, b, c, lower, scale=1):
 _SMALL = 2.0**51
 
 
+# The six comparisons of Quadratic and Quadratics, each decided by the sign s
+# of self - other (-2 when a value is not finite, which makes all but !=
+# false): the method, its truth for s (an int, or int8 signs element by
+# element), and its docstring in each class.
+_COMPARISONS = (
+    ("__lt__", lambda s: s == -1, {
+        "Quadratic": "Whether self < other, certain (False when a value is not finite).",
+        "Quadratics": "x < other element by element, certain: a bool array."}),
+    ("__le__", lambda s: (s == -1) | (s == 0), {
+        "Quadratic": "Whether self <= other, certain (False when a value is not finite).",
+        "Quadratics": "x <= other element by element, certain: a bool array."}),
+    ("__eq__", lambda s: s == 0, {
+        "Quadratic": "Whether self == other exactly (False when a value is not finite).",
+        "Quadratics": "x == other element by element, exact: a bool array."}),
+    ("__ne__", lambda s: s != 0, {
+        "Quadratic": "Whether self != other (True when a value is not finite).",
+        "Quadratics": "x != other element by element, exact: a bool array (True where a value is not finite)."}),
+    ("__gt__", lambda s: s == 1, {
+        "Quadratic": "Whether self > other, certain (False when a value is not finite).",
+        "Quadratics": "x > other element by element, certain: a bool array."}),
+    ("__ge__", lambda s: (s == 0) | (s == 1), {
+        "Quadratic": "Whether self >= other, certain (False when a value is not finite).",
+        "Quadratics": "x >= other element by element, certain: a bool array."}),
+)
+
+
+def _comparison(cls, name, truth, doc):
+    """The method name of cls: truth(self._compare(other)), NotImplemented passed on."""
+    def comparison(self, other):
+        s = self._compare(other)
+        return s if s is NotImplemented else truth(s)
+    comparison.__name__ = name
+    comparison.__qualname__ = f"{cls.__name__}.{name}"
+    comparison.__doc__ = doc
+    return comparison
+
+
+def _with_comparisons(cls):
+    """Class decorator: the six comparisons of _COMPARISONS for cls, whose _compare(other)
+    gives the sign(s) of self - other or NotImplemented for an operand it does not take."""
+    for name, truth, docs in _COMPARISONS:
+        setattr(cls, name, _comparison(cls, name, truth, docs[cls.__name__]))
+    return cls
+
+
+def _integer_part(what, part, doc):
+    """Quadratic's method __what__: part(self), where part may take the preconditions for
+    granted, after a ValueError naming what for a record that breaks them."""
+    def integer_part(self):
+        self._require_valid(what)
+        return part(self)
+    integer_part.__name__ = f"__{what}__"
+    integer_part.__qualname__ = f"Quadratic.__{what}__"
+    integer_part.__doc__ = doc
+    return integer_part
+
+
+@_with_comparisons
 class Quadratic:
     """One quadratic number: a root of a*x**2 - 2*b*x + c, the lower one when lower is true.
 
@@ -235,6 +294,9 @@ class Quadratic:
     def _record(self):
         """The record as the arguments of the _core functions."""
         return (self._a, self._b, self._c, self._lower)
+
+    # <, <=, ==, !=, > and >= come from _COMPARISONS (see _with_comparisons): each
+    # decides by the sign that _compare gives.
 
     def _compare(self, other):
         """The sign of self - other (-2 when unknown), or NotImplemented for other types."""
@@ -328,20 +390,18 @@ class Quadratic:
         tie = -_exact_floor(*self._negated()._record(), 2 * scale) == g  # 2 * scale * self == g
         return f if tie and f % 2 == 0 else f + 1
 
-    def __floor__(self):
-        """math.floor(q): the largest integer <= q, exact (a Python int of any size)."""
-        self._require_valid("floor")
-        return self._floor()
-
-    def __ceil__(self):
-        """math.ceil(q): the smallest integer >= q, exact."""
-        self._require_valid("ceil")
+    def _ceil(self):
+        """ceil(self) for a valid record: -floor(-self)."""
         return -self._negated()._floor()
 
-    def __trunc__(self):
-        """math.trunc(q): q rounded toward zero, exact."""
-        self._require_valid("trunc")
-        return self._floor() if self.sign() >= 0 else -self._negated()._floor()
+    def _trunc(self):
+        """trunc(self) for a valid record."""
+        return self._floor() if self.sign() >= 0 else self._ceil()
+
+    __floor__ = _integer_part("floor", _floor,
+                              "math.floor(q): the largest integer <= q, exact (a Python int of any size).")
+    __ceil__ = _integer_part("ceil", _ceil, "math.ceil(q): the smallest integer >= q, exact.")
+    __trunc__ = _integer_part("trunc", _trunc, "math.trunc(q): q rounded toward zero, exact.")
 
     def __round__(self, ndigits=None):
         """round(q) and round(q, ndigits), exact, ties to even.
@@ -368,36 +428,6 @@ class Quadratic:
         scale = _Fraction(10) ** _operator.index(ndigits)
         return _Fraction(self._round_scaled(scale)) / scale
 
-    def __lt__(self, other):
-        """Whether self < other, certain (False when a value is not finite)."""
-        s = self._compare(other)
-        return s if s is NotImplemented else s == -1
-
-    def __le__(self, other):
-        """Whether self <= other, certain (False when a value is not finite)."""
-        s = self._compare(other)
-        return s if s is NotImplemented else s in (-1, 0)
-
-    def __eq__(self, other):
-        """Whether self == other exactly (False when a value is not finite)."""
-        s = self._compare(other)
-        return s if s is NotImplemented else s == 0
-
-    def __ne__(self, other):
-        """Whether self != other (True when a value is not finite)."""
-        s = self._compare(other)
-        return s if s is NotImplemented else s != 0
-
-    def __gt__(self, other):
-        """Whether self > other, certain (False when a value is not finite)."""
-        s = self._compare(other)
-        return s if s is NotImplemented else s == 1
-
-    def __ge__(self, other):
-        """Whether self >= other, certain (False when a value is not finite)."""
-        s = self._compare(other)
-        return s if s is NotImplemented else s in (0, 1)
-
     def __hash__(self):
         """The hash of float(self): equal numbers have the same nearest double, and a number
         equal to a float has that float as its nearest double."""
@@ -409,6 +439,7 @@ class Quadratic:
                 f"{_float_repr(self._c)}, lower={self._lower!r})")
 
 
+@_with_comparisons
 class Quadratics:
     """Quadratic numbers held as arrays: record i is a root of a[i]*x**2 - 2*b[i]*x + c[i].
 
@@ -495,36 +526,15 @@ class Quadratics:
         first = [v.reshape(-1)[0] for v in self._arrays()]
         return bool(Quadratic(float(first[0]), float(first[1]), float(first[2]), bool(first[3])))
 
-    def _elementwise(self, other, pick):
-        """pick(compare(self, other)), or NotImplemented for an operand compare does not take."""
+    def _compare(self, other):
+        """compare(self, other), or NotImplemented for an operand compare does not take."""
         try:
-            return pick(compare(self, other))
+            return compare(self, other)
         except TypeError:
             return NotImplemented
 
-    def __lt__(self, other):
-        """x < other element by element, certain: a bool array."""
-        return self._elementwise(other, lambda s: s == -1)
-
-    def __le__(self, other):
-        """x <= other element by element, certain: a bool array."""
-        return self._elementwise(other, lambda s: (s == -1) | (s == 0))
-
-    def __eq__(self, other):
-        """x == other element by element, exact: a bool array."""
-        return self._elementwise(other, lambda s: s == 0)
-
-    def __ne__(self, other):
-        """x != other element by element, exact: a bool array (True where a value is not finite)."""
-        return self._elementwise(other, lambda s: s != 0)
-
-    def __gt__(self, other):
-        """x > other element by element, certain: a bool array."""
-        return self._elementwise(other, lambda s: s == 1)
-
-    def __ge__(self, other):
-        """x >= other element by element, certain: a bool array."""
-        return self._elementwise(other, lambda s: (s == 0) | (s == 1))
+    # <, <=, ==, !=, > and >= come from _COMPARISONS (see _with_comparisons): each
+    # decides by the signs that _compare gives.
 
     __hash__ = None  # mutable-looking and compared element by element, as a numpy array
 
@@ -631,6 +641,25 @@ def _deliver(run, operands, out, shape):
     return _result(run(None), shape)
 
 
+def _of_each_record(name, x, check, out, kernel):
+    """The answers of the function name for the records of one set x, as sign and nearest give them.
+
+    x is taken as a set, out (None for a new array) checked as compare checks
+    it, and with check the records first; kernel(records, destination) then
+    answers for the four arrays records, writing into destination when it is
+    not None.
+    """
+    x = _as_set(x, f"{name}: x")
+    shape = x.shape
+    if out is not None:
+        out = _take_out(out, shape, name)
+        shape = out.shape
+    if check:
+        x.check("x")
+    operands = _broadcast(shape, x._arrays())
+    return _deliver(lambda destination: kernel(operands, destination), operands, out, shape)
+
+
 def compare(x, y, check=False, *, out=None):
     """The certified signs of x - y, element by element.
 
@@ -668,10 +697,8 @@ def compare(x, y, check=False, *, out=None):
         y = _as_set(y, "compare: y")
         shape_y = y.shape
     else:
-        if isinstance(y, (str, bytes)):
-            raise TypeError(f"compare: y: expected Quadratics or real numbers, got {type(y).__name__}")
         try:
-            y = _exact_float64(y, "compare: y")
+            y = _exact_float64(y, "compare: y")  # strings and bytes too: their dtypes are not real numbers
         except TypeError:
             raise TypeError(f"compare: y: expected Quadratics or real numbers, got {type(y).__name__}") from None
         shape_y = y.shape
@@ -713,16 +740,8 @@ def sign(x, check=False, *, out=None):
         -1, 0, +1 (-2 where a coefficient is not finite); a numpy int8 scalar
         for a 0-d set; out itself when given.
     """
-    x = _as_set(x, "sign: x")
-    shape = x.shape
-    if out is not None:
-        out = _take_out(out, shape, "sign")
-        shape = out.shape
-    if check:
-        x.check("x")
-    operands = _broadcast(shape, x._arrays())
-    run = lambda destination: _core.sign_of_records(*operands, out=destination)
-    return _deliver(run, operands, out, shape)
+    return _of_each_record("sign", x, check, out,
+                           lambda records, destination: _core.sign_of_records(*records, out=destination))
 
 
 def nearest(x, check=False):
@@ -751,10 +770,7 @@ def nearest(x, check=False):
     compare numbers, use compare and argsort rather than their nearest
     doubles.
     """
-    x = _as_set(x, "nearest: x")
-    if check:
-        x.check("x")
-    return _result(_core.nearest_of_records(*x._arrays()), x.shape)
+    return _of_each_record("nearest", x, check, None, lambda records, _: _core.nearest_of_records(*records))
 
 
 def argsort(x, axis=-1, *, check=False):
