@@ -6,7 +6,12 @@
 //   - in checking builds, a broken internal contract is caught where it is
 //     stated: keys outside the ordered doubles, a sort key whose bounds are
 //     out of order, an exact value out of normal form given to the exact
-//     layer's operations.
+//     layer's operations;
+//   - ZELEXP_EXPENSIVE_ASSERT evaluates its condition only where
+//     ZELEXP_EXPENSIVE_CHECKS is 1, whatever NDEBUG says, and the project's
+//     build turns that on in its Debug and sanitizer builds and nowhere else
+//     (ZELEXP_TEST_EXPECTS_EXPENSIVE_CHECKS, from tests/CMakeLists.txt);
+//     a false condition aborts with the condition in the message.
 
 #include <gmp.h>
 #include <gtest/gtest.h>
@@ -24,6 +29,25 @@ TEST(Assertions, ConditionIsEvaluatedOnlyInCheckingBuilds) {
     ZELEXP_ASSERT(++evaluations > 0);
     EXPECT_EQ(evaluations, ZELEXP_ASSERTIONS ? 1 : 0);
 }
+
+TEST(Assertions, ExpensiveConditionIsEvaluatedOnlyWhereOptedIn) {
+    int evaluations = 0;
+    ZELEXP_EXPENSIVE_ASSERT(++evaluations > 0);
+    EXPECT_EQ(evaluations, ZELEXP_EXPENSIVE_CHECKS ? 1 : 0);
+}
+
+#if defined(ZELEXP_TEST_EXPECTS_EXPENSIVE_CHECKS)
+TEST(Assertions, ExpensiveChecksAreOnInDebugAndSanitizerBuildsOnly) {
+    EXPECT_EQ(ZELEXP_EXPENSIVE_CHECKS, ZELEXP_TEST_EXPECTS_EXPENSIVE_CHECKS);
+}
+#endif
+
+#if ZELEXP_EXPENSIVE_CHECKS
+TEST(AssertionsDeathTest, FalseExpensiveConditionAbortsWithItsText) {
+    const int limbs = 3;
+    EXPECT_DEATH(ZELEXP_EXPENSIVE_ASSERT(limbs > 4), "ZELEXP_EXPENSIVE_ASSERT failed: limbs > 4");
+}
+#endif
 
 // The death tests exist only where the assertions do: a Release build has
 // no checks to test, rather than tests that skip.

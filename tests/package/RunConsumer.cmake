@@ -5,7 +5,9 @@
 # STEP install     installs the build tree into WORK_DIR/prefix, and GMP's header
 #                  and library into a prefix of their own (the others' fixture)
 # STEP find        a CMake project that asks for C++14 finds the package, which
-#                  must find that GMP and hand it on through ZELExp::GMP; built, run
+#                  must find that GMP and hand it on through ZELExp::GMP; built, run;
+#                  built without NDEBUG, its cascade caller has the cheap checks
+#                  on and the expensive ones off
 # STEP examples    examples/ built against the package as a caller's project, each run
 # STEP pkgconfig   callers of the module and of the cascade compiled and linked with
 #                  pkg-config's flags alone, and run
@@ -129,7 +131,7 @@ if(STEP STREQUAL "install")
   endif()
 elseif(STEP STREQUAL "find")
   set(extra_options -DEXPECTED_GMP_INCLUDE_DIR=${gmp_prefix}/include)
-  build_against_package("${SOURCE_DIR}/tests/package/consumer" "${WORK_DIR}/consumer" consumer)
+  build_against_package("${SOURCE_DIR}/tests/package/consumer" "${WORK_DIR}/consumer" consumer cheap_checks_only)
 elseif(STEP STREQUAL "fastmath")
   set(flag_sets "-O2 -ffast-math" "-O2 -ffp-contract=fast -march=native")
   set(i 0)
@@ -159,8 +161,10 @@ elseif(STEP STREQUAL "pkgconfig")
     set(rpath "")
     set(suffix ".exe")
   endif()
-  # The module alone, and the cascade.
-  foreach(source tests/package/consumer/main.cpp examples/nearest_double.cpp)
+  # The module alone, and the cascade; and the cascade's caller that checks
+  # which of the library's checks its build runs.
+  foreach(source tests/package/consumer/main.cpp examples/nearest_double.cpp
+                 tests/package/consumer/cheap_checks_only.cpp)
     get_filename_component(name "${source}" NAME_WE)
     run(${CXX} -std=c++17 "${SOURCE_DIR}/${source}" ${flags} ${rpath} -o "${WORK_DIR}/pkgconfig/${name}${suffix}")
     run_program("${WORK_DIR}/pkgconfig/${name}")

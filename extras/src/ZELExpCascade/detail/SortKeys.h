@@ -97,8 +97,8 @@ inline bool MeetsPreconditions(const Quadratic& q) {
     return d.Sign() == ZELExpSignPositive;
 }
 
-// The enclosure invariant of a key, which ZELEXP_ASSERT checks on every key
-// made: bounds that are not NaN and are ordered; no enclosure for a record
+// The enclosure invariant of every key made (ZELEXP_EXPENSIVE_ASSERT):
+// bounds that are not NaN and are ordered; no enclosure for a record
 // that is not finite; and, decided by the cascade where the record meets the
 // preconditions, lo < x < hi, or x == lo for an exact key. Asks the exact kind:
 // for checking builds only.
@@ -167,7 +167,7 @@ inline SortKey CertifyKey(const Quadratic& q, Kind* kind) {
     SortKey key{-HUGE_VAL, HUGE_VAL, &q};
     Kind used = Kind::Dynamic;
     auto finish = [&]() {
-        ZELEXP_ASSERT(EnclosureHolds(key));
+        ZELEXP_EXPENSIVE_ASSERT(EnclosureHolds(key));
         if (kind) *kind = used;
         return key;
     };
@@ -243,7 +243,7 @@ inline SortKey MakeSortKeyInDefault(const Quadratic& q, Kind* kind) {
         if (FilterCertifies(q, lo, hi) && !HasShortSignificand(e)) {
             if (kind) *kind = Kind::Dynamic;
             const SortKey key{lo, hi, &q};
-            ZELEXP_ASSERT(EnclosureHolds(key));
+            ZELEXP_EXPENSIVE_ASSERT(EnclosureHolds(key));
             return key;
         }
     }
