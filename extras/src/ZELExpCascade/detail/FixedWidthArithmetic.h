@@ -11,6 +11,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include <ZELExpAssert.h>
+
 #include <ZELExpCascade/detail/Config.h>
 #include <ZELExpCascade/detail/Int128.h>
 
@@ -77,6 +79,8 @@ ZELEXP_CASCADE_ALWAYS_INLINE int CeilHalf(int v) { return -FloorHalf(-v); }
 // in the letter's range (the shift is then between 0 and w - 1). For m = 0
 // the shift is meaningless and masked into range: the product is 0.
 ZELEXP_CASCADE_ALWAYS_INLINE std::int64_t ScaledMantissa(const FixedDouble& d, int exponent) {
+    // Within the range: the shift is not negative and the result below 2^63.
+    ZELEXP_ASSERT(d.m == 0 || (d.low - exponent >= 0 && d.top - exponent <= 63));
     return d.m * (std::int64_t{1} << ((d.low - exponent) & 63));
 }
 
@@ -98,7 +102,11 @@ ZELEXP_CASCADE_ALWAYS_INLINE UInt128 MagnitudeOf(Int128 v) {
 
 // x*y for |x|, |y| < 2^127: the magnitude as x1*y1*2^128 + (x1*y0 + x0*y1)*2^64
 // + x0*y0 on 64-bit halves, with the carries of the middle column.
+// Below 2^127 in magnitude: the widest operand the wide products take.
+ZELEXP_CASCADE_ALWAYS_INLINE bool Below127Bits(Int128 v) { return MagnitudeOf(v) >> 127 == 0; }
+
 ZELEXP_CASCADE_ALWAYS_INLINE WideProduct WideMultiply(Int128 x, Int128 y) {
+    ZELEXP_ASSERT(Below127Bits(x) && Below127Bits(y));
     const UInt128 u = MagnitudeOf(x), v = MagnitudeOf(y);
     const std::uint64_t u0 = static_cast<std::uint64_t>(u), u1 = static_cast<std::uint64_t>(u >> 64);
     const std::uint64_t v0 = static_cast<std::uint64_t>(v), v1 = static_cast<std::uint64_t>(v >> 64);
@@ -118,6 +126,7 @@ ZELEXP_CASCADE_ALWAYS_INLINE WideProduct WideMultiply(Int128 x, Int128 y) {
 
 // x*y for a 64-bit x and |y| < 2^127: two products of halves, x*y1*2^64 + x*y0.
 ZELEXP_CASCADE_ALWAYS_INLINE WideProduct WideMultiply(std::int64_t x, Int128 y) {
+    ZELEXP_ASSERT(Below127Bits(y));
     const std::uint64_t u = static_cast<std::uint64_t>(x < 0 ? -static_cast<Int128>(x) : x);
     const UInt128 v = MagnitudeOf(y);
     const UInt128 p0 = static_cast<UInt128>(u) * static_cast<std::uint64_t>(v);
@@ -132,6 +141,7 @@ ZELEXP_CASCADE_ALWAYS_INLINE WideProduct WideMultiply(std::int64_t x, Int128 y) 
 
 // x*x for |x| < 2^127: three products of halves, the middle one doubled.
 ZELEXP_CASCADE_ALWAYS_INLINE WideProduct WideSquare(Int128 x) {
+    ZELEXP_ASSERT(Below127Bits(x));
     const UInt128 u = MagnitudeOf(x);
     const std::uint64_t u0 = static_cast<std::uint64_t>(u), u1 = static_cast<std::uint64_t>(u >> 64);
     const UInt128 p00 = static_cast<UInt128>(u0) * u0;

@@ -28,6 +28,7 @@
 
 #include <cstdint>
 
+#include <ZELExpAssert.h>
 #include <ZELExpSign.h>
 
 #include <ZELExpCascade/detail/Config.h>
@@ -203,6 +204,7 @@ struct FixedScalar {
 // m*2^(low - exponent) in __int128, for B (below 2^124).
 inline Int128 ScaledWide(const FixedDouble& d, int exponent) {
     if (d.m == 0) return 0;
+    ZELEXP_ASSERT(d.low - exponent >= 0 && d.top - exponent <= kScalarBBits);
     const UInt128 magnitude = static_cast<UInt128>(d.m < 0 ? -d.m : d.m) << (d.low - exponent);
     return d.m < 0 ? -static_cast<Int128>(magnitude) : static_cast<Int128>(magnitude);
 }
@@ -213,6 +215,7 @@ inline WideProduct ScaledLimbs(const FixedDouble& d, int exponent) {
     if (d.m == 0) return w;
     const UInt128 magnitude = static_cast<std::uint64_t>(d.m < 0 ? -d.m : d.m);
     const int shift = d.low - exponent;
+    ZELEXP_ASSERT(shift >= 0 && d.top - exponent <= kScalarCBits);
     if (shift >= 128) {
         w.high = magnitude << (shift - 128);
     } else {
