@@ -1,5 +1,5 @@
 # The AVX2 object of the cascade's first stage defines its entry points (the
-# functions of namespace ZELExpCascade::avx2, declared in SemiStaticEntry.h)
+# functions of namespace ZELExpCascade::avx2, declared in FirstStageEntry.h)
 # and nothing else with external linkage. An inline function of a shared
 # header compiled there (with -mavx2 -mfma) would be one copy among several,
 # and the linker may take that copy for the generic code too: AVX2

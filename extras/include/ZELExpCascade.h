@@ -4,71 +4,63 @@
 // The certified cascade: a certain answer, fast.
 //
 // For quadratic numbers held with double coefficients, each predicate is asked
-// first in fixed-width integers (exact, for records whose coefficients fit at
-// one scale), then in the filtered kind, then in the exact kind, and the first
-// certain answer is returned with the stage that gave it. Compare and Sign ask
-// a semi-static first stage before all of them
-// (detail/SemiStatic.h), compiled into the cascade's library.
-// For finite inputs that meet the comparisons' preconditions (a > 0, two
-// distinct roots) the answer is never ZELExpSignUnknown.
+// in stages, and the first certain answer is returned with the stage that gave
+// it: a semi-static first stage in doubles, a fixed-width stage in integers,
+// then the filtered kind and the exact kind. For finite inputs that meet the
+// comparisons' preconditions (a > 0, two distinct roots) the answer is never
+// ZELExpSignUnknown.
 //
 // Built on the module's exported predicates; the module itself never retries
-// in another kind. This header holds the contract: the types, the functions
-// and what each promises. Every function that computes is compiled into the
-// cascade's shared library (ZELExp::Cascade) with the project's flags, so a
-// caller's -ffast-math, -ffp-contract=fast or -mfpmath=387 cannot reach the
-// arithmetic that certifies a sign; the header defines inline only what does
-// no floating-point arithmetic: KindName, the comparisons of two sort keys'
+// in another kind. This header holds the contract: the functions and what
+// each promises (the records and enumerations are in ZELExpCascadeTypes.h).
+// Every function that computes is compiled into the cascade's shared library
+// (ZELExp::Cascade) with the project's flags, so a caller's -ffast-math,
+// -ffp-contract=fast or -mfpmath=387 cannot reach the arithmetic that
+// certifies a sign. The header defines inline only what does no
+// floating-point arithmetic: KindName, the comparisons of two sort keys'
 // enclosures (integer comparisons of the bounds' ordered bit patterns, which
 // no flag or environment touches), SortKeyLess and the SortKeys template's
 // forwarding. The definitions are in the library's sources, extras/src/.
 //
-// The floating-point environment. Every function runs in the default one,
-// round-to-nearest with gradual underflow, whatever the caller's: a call made
-// under directed rounding, flush-to-zero or denormals-are-zero (as set by an
-// object linked with -ffast-math) switches to the default for its duration
-// and gives the caller's environment back (ZELExpFloatEnvironment.h). The
-// answers are the same in every environment; the cost of the check is a
-// probe of three additions, and of the switch, where it happens, two writes
-// of the control register. Floating-point exceptions must stay masked (the
-// default): with a trap enabled a call may trap.
+// The floating-point environment. The answers are those of the default
+// environment, round-to-nearest with gradual underflow, whatever the
+// caller's: under directed rounding, flush-to-zero or denormals-are-zero (as
+// set by an object linked with -ffast-math) a question that needs floating
+// point is asked with the default environment switched in for the call, and
+// the caller's environment is given back (ZELExpFloatEnvironment.h).
+// Floating-point exceptions must stay masked (the default): with a trap
+// enabled a call may trap.
 //
-// Costs. Compare and Sign first ask the semi-static stage, one call into the
-// cascade's library: straight-line code without a division or a square root,
-// about what the naive double comparison (both roots through sqrt and a
-// division) costs. It decides well-separated operands whose coefficients (and
-// scalar) are zero or lie in [2^-200, 2^200] in magnitude (all of the
-// benchmark's random, separated and circle pairs). CompareBatch runs that
-// stage on blocks, at about half that cost per comparison. A pair of records
-// of integers (of 64-bit range) that it leaves open only on the sign of R
-// (equal numbers and shared roots, where R = 0 and no rounded value decides),
-// with its error bound on R below 2^125, is settled in the same call: R
-// modulo 2^128 in 128-bit integer arithmetic is R itself there
-// (extras/src/SemiStaticFilter.h); Compare gives those answers with kind
-// Kind::FixedWidth. Such a tie of circle crossings costs about 1.5 naive
-// comparisons where ties are predictable, about three where they come at
-// random (a mispredicted branch).
-//
-// The fixed-width stage takes each coefficient apart into an integer and a
-// power of two, brings the integers of a pair to one balanced scale and
-// decides the module's trees on exact integer signs in __int128 and four-limb
-// products: no allocation, and ties (equal numbers, shared roots) cost no more
-// than any other pair. It runs on what the first stage leaves open, mostly
-// ties and near ties, which no floating-point stage decides. Every pair of
-// records with integer coefficients below 2^53 fits, as do most pairs whose
-// coefficients lie within a few bits of each other's scale, each record taken
-// at its own. A question that does not fit goes to the chain: one test in
-// doubles that every operand is finite, the filtered kind (its records on the
-// stack), and only when the filter answers unknown the exact kind (which
-// allocates). The interval kind is not asked: behind the first two stages it
-// decides too few of the remaining pairs to pay for itself, so that no pair
-// costs much more than asking the exact kind alone.
+// The stages.
+//  * The first stage (Compare and Sign): all six determinants of a pair (or
+//    the two values of a number against a double) in straight-line double
+//    code with error bounds fixed in advance, the answer read from a table;
+//    AVX2 and FMA code where the processor has both. It decides operands
+//    whose coefficients (and scalar) are zero or lie in [2^-200, 2^200] in
+//    magnitude and are not too close; CompareBatch runs it on blocks. A pair
+//    of integer records (of 64-bit range) that it leaves open only on the
+//    sign of R (equal numbers and shared roots, where R = 0 and no rounded
+//    value decides), with its error bound on R below 2^125, is settled in
+//    the same call: R modulo 2^128 in 128-bit integer arithmetic is R itself
+//    there. Compare gives those answers with kind Kind::FixedWidth.
+//  * The fixed-width stage takes each coefficient apart into an integer and
+//    a power of two, brings the integers of a pair to one balanced scale and
+//    decides the module's trees on exact integer signs in __int128 and
+//    four-limb products: no allocation, and ties cost no more than any other
+//    pair. Every pair of records with integer coefficients below 2^53 fits,
+//    as do most pairs whose coefficients lie within a few bits of each
+//    other's scale, each record taken at its own.
+//  * A question that does not fit goes to the kinds: the filtered kind (its
+//    records on the stack), and only when it answers unknown the exact kind
+//    (which allocates). The interval kind is not asked: behind the first two
+//    stages it decides too few of the remaining pairs to pay for itself.
+// What each costs on the benchmark's workloads is in bench/README.md.
 //
 // Non-finite input. A NaN or an infinity in any coefficient or scalar gives
-// ZELExpSignUnknown, with kind Kind::Interval, from Compare and Sign, whatever
-// the other operands are: such a record holds no number, though the filtered
-// kind alone might give it a sign from the coefficients it reads. Nothing is
-// thrown for such input. ToNearestDouble gives NaN for it.
+// ZELExpSignUnknown, with kind Kind::NotFinite, from Compare and Sign,
+// whatever the other operands are: such a record holds no number, though the
+// filtered kind alone might give it a sign from the coefficients it reads.
+// Nothing is thrown for such input. ToNearestDouble gives NaN for it.
 //
 // Exceptions. A failed allocation in the exact kind passes through.
 
@@ -169,7 +161,7 @@ constexpr int kMaxNearestDoubleProbes = 1 + 64 + 63 + 1;
 // How MakeSortKey certifies the enclosure (two filtered evaluations of the
 // polynomial at the ends of a narrow interval around a starting estimate, then
 // wider probes and the whole cascade), and why the first width is what it is:
-// ZELExpCascade/detail/SortKeys.h. An estimate with a short significand is
+// extras/src/ZELExpCascade/detail/SortKeys.h. An estimate with a short significand is
 // first compared with the number, so that the usual exact roots of integer
 // data get exact keys. The costs on the benchmark's workloads are in the
 // README's benchmark section.
@@ -180,7 +172,7 @@ constexpr int kMaxNearestDoubleProbes = 1 + 64 + 63 + 1;
 // ordering (equal numbers are equivalent, whatever records hold them), as
 // std::sort and its kin require. Records with a NaN or an infinite coefficient
 // get keys without an enclosure; their comparisons give the cascade's answer
-// for such input, ZELExpSignUnknown with Kind::Interval, and Less false, which
+// for such input, ZELExpSignUnknown with Kind::NotFinite, and Less false, which
 // is no strict weak ordering: partition such records out before sorting.
 // Records outside the preconditions (a <= 0, b^2 - a*c <= 0) get some
 // enclosure and no meaningful order, as with Compare of the records.
@@ -222,7 +214,7 @@ struct SortKey {
 ZELEXP_CASCADE_API SortKey MakeSortKey(const Quadratic& q);
 // The same; *kind (when not null) receives the strongest kind that the
 // certification asked: Kind::Dynamic when the filter (or the cascade's first
-// stage) certified every bound (or nothing was asked), Kind::Interval for a
+// stage) certified every bound (or nothing was asked), Kind::NotFinite for a
 // record that is not finite (the key has no enclosure), otherwise the
 // costliest stage that decided a probe (fixed-width below the interval kind,
 // below the exact kind).

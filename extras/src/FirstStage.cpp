@@ -14,7 +14,6 @@
 
 #include <atomic>
 #include <stdexcept>
-#include <string>
 
 #include <ZELExpCascade/detail/Cascade.h>
 #include <ZELExpCascade/detail/Config.h>
@@ -174,9 +173,12 @@ Decision Sign(const Quadratic& q) { return detail::CascadeSign(q); }
 
 namespace {
 
-// A null array with n > 0 is refused before anything is read or written.
-void RequireArrays(bool present, const char* what) {
-    if (!present) throw std::invalid_argument(std::string("ZELExpCascade::CompareBatch: ") + what);
+// A null array with n > 0 is refused before anything is read or written. The
+// message is one literal: building it in a std::string would instantiate
+// string code in the library that its export table would show (the standard
+// library's templates keep default visibility).
+void RequireArrays(bool present, const char* message) {
+    if (!present) throw std::invalid_argument(message);
 }
 
 // The batches' bodies: the first stage on blocks, then the stages behind it
@@ -204,12 +206,13 @@ void ScalarBatchInDefault(const Quadratic* q, const double* s, std::size_t n, st
 
 void CompareBatch(const Quadratic* left, const Quadratic* right, std::size_t n, std::int8_t* signs,
                   InstructionSet set) {
-    if (n != 0) RequireArrays(left && right && signs, "left, right and signs must not be null when n > 0");
+    if (n != 0) RequireArrays(left && right && signs,
+                              "ZELExpCascade::CompareBatch: left, right and signs must not be null when n > 0");
     ZELExpInDefaultFloatEnvironment<&PairBatchInDefault>(left, right, n, signs, set);
 }
 
 void CompareBatch(const Quadratic* q, const double* s, std::size_t n, std::int8_t* signs, InstructionSet set) {
-    if (n != 0) RequireArrays(q && s && signs, "q, s and signs must not be null when n > 0");
+    if (n != 0) RequireArrays(q && s && signs, "ZELExpCascade::CompareBatch: q, s and signs must not be null when n > 0");
     ZELExpInDefaultFloatEnvironment<&ScalarBatchInDefault>(q, s, n, signs, set);
 }
 

@@ -45,14 +45,10 @@ inline int CostRank(Kind kind) {
 // probes must lie about 3*2^-53*M/sqrt(D) from the root, and the error of e is
 // of the same order (a quarter of that). So the first half-width is
 // w = kFirstWidthFactor*M/sqrt(D) with kFirstWidthFactor = 8*2^-53, from the
-// doubles of the estimate (D = b^2 - a*c), plus a few ulps of e. Measured on
-// 2*10^5 x-coordinates of circle crossings with integer data and on the
-// property records within the preconditions: at 4*2^-53*M/sqrt(D) the filter
-// certifies every key of the first set and all but 0.015% of the second
-// (records of extreme size), at 2*2^-53 it fails nearly all, as the reasoning
-// predicts; 8 leaves a factor of two. The enclosures stay narrow, about
-// 5*10^-13 of the number on the benchmark's circles (the widest 5*10^-9, for
-// nearly tangent circles), so that distinct numbers rarely overlap.
+// doubles of the estimate (D = b^2 - a*c), plus a few ulps of e. The factor 8
+// leaves a factor of two over the width at which the filter begins to fail,
+// and keeps the enclosures narrow enough that distinct numbers rarely
+// overlap (the measurements: bench/README.md, "Sort keys").
 constexpr double kFirstWidthFactor = 8 * 0x1p-53;
 
 // Where the two probes are not certified, the module's own scalar comparison
