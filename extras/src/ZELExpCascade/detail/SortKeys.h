@@ -14,6 +14,7 @@
 #include <ZELExpAssert.h>
 #include <ZELExpCascade.h>
 #include <ZELExpCascade/detail/Cascade.h>
+#include <ZELExpCascade/detail/Config.h>
 #include <ZELExpCascade/detail/RootEstimate.h>
 
 namespace ZELExpCascade {
@@ -54,7 +55,7 @@ constexpr double kFirstWidthFactor = 8 * 0x1p-53;
 // Where the two probes are not certified, the module's own scalar comparison
 // in the filtered kind is asked at the first width and then at kWiden and
 // kWiden^2 times it (kFilterRounds rounds in all), and a probe still open then
-// goes to the whole cascade (interval kind, then exact kind), which decides it
+// goes to the whole cascade (its stages, then the kinds), which decides it
 // for every record within the preconditions. Coefficients beyond 2^450 or
 // below 2^-450 in magnitude take the estimate from BalancedRoot and a first
 // width of 2^-40 of it.
@@ -111,10 +112,7 @@ inline bool EnclosureHolds(const SortKey& key) {
 
 // The comparison of two keys whose enclosures overlap. Kept out of line, so
 // that the sort's comparator stays two double comparisons and a call.
-#if defined(__GNUC__) || defined(__clang__)
-__attribute__((noinline))
-#endif
-inline Decision CompareRecordsOfKeys(const Quadratic& l, const Quadratic& r) {
+ZELEXP_CASCADE_NOINLINE inline Decision CompareRecordsOfKeys(const Quadratic& l, const Quadratic& r) {
     // Equal coefficients and flags hold one number; the cascade would reach
     // zero only in the exact kind. Links do not matter here: a link between
     // two such records could only answer zero as well.
@@ -156,10 +154,7 @@ inline bool FilterCertifies(const Quadratic& q, double lo, double hi) {
 // at e for a short significand, up to kFilterRounds widths in the filtered
 // kind (the module's own scalar comparison, which also reads answers on the
 // far side of a probe), and the whole cascade. Out of line: the exception.
-#if defined(__GNUC__) || defined(__clang__)
-__attribute__((noinline))
-#endif
-inline SortKey CertifyKey(const Quadratic& q, Kind* kind) {
+ZELEXP_CASCADE_NOINLINE inline SortKey CertifyKey(const Quadratic& q, Kind* kind) {
     SortKey key{-HUGE_VAL, HUGE_VAL, &q};
     Kind used = Kind::Dynamic;
     auto finish = [&]() {
