@@ -163,13 +163,13 @@ Decision CascadeSign(const Quadratic& q) { return Cascade(SignQuestion{q}); }
 
 }  // namespace detail
 
-Decision Compare(const Quadratic& left, const Quadratic& right, InstructionSet set) {
+ZELEXP_CASCADE_TAIL_CALLS Decision Compare(const Quadratic& left, const Quadratic& right, InstructionSet set) {
     return detail::CascadeCompare(left, right, set);
 }
 
-Decision Compare(const Quadratic& q, double s) { return detail::CascadeCompare(q, s); }
+ZELEXP_CASCADE_TAIL_CALLS Decision Compare(const Quadratic& q, double s) { return detail::CascadeCompare(q, s); }
 
-Decision Sign(const Quadratic& q) { return detail::CascadeSign(q); }
+ZELEXP_CASCADE_TAIL_CALLS Decision Sign(const Quadratic& q) { return detail::CascadeSign(q); }
 
 namespace {
 

@@ -68,11 +68,14 @@ using PairContinuation = Decision (*)(const Quadratic& left, const Quadratic& ri
 // settled in integers (kind FixedWidth). Out of line, so that the kernel's
 // own path keeps no stack frame; Behind and Redo are tail calls.
 template <PairContinuation Behind, PairContinuation Redo, InstructionSet Set>
-ZELEXP_CASCADE_NOINLINE Decision OpenPairThen(const Quadratic& left, const Quadratic& right, PairState state,
-                                              int answer) {
+ZELEXP_CASCADE_NOINLINE Decision OpenPairThen(const Quadratic& left, const Quadratic& right, int index,
+                                              double boundOfR, int answer) {
     if (ZELEXP_CASCADE_UNLIKELY(!ZELExpFloatEnvironment::IsDefault())) return Redo(left, right, Set);
     if (left.conjugate != &right) {
         if (answer != kOpen) return DecisionOf(answer, Kind::SemiStatic);
+        // The tie hint plays no part here: the state is passed without it,
+        // so that the kernel does not pack it into a register for the call.
+        const PairState state{index, boundOfR, false};
         if (OpenOnROnly(state) && RFitsItsResidue(state)) {
             const int settled = SettledOnR(left, right, state);
             if (settled != kOpen) return DecisionOf(settled, Kind::FixedWidth);
@@ -92,7 +95,7 @@ inline Decision FirstStageThen(const Quadratic& left, const Quadratic& right) {
     const int answer = TableAnswer(left, right, state);
     if (ZELExpFloatEnvironment::IsDefault() && !state.tieLikely && answer != kOpen && left.conjugate != &right)
         return DecisionOf(answer, Kind::SemiStatic);
-    return OpenPairThen<Behind, Redo, Set>(left, right, state, answer);
+    return OpenPairThen<Behind, Redo, Set>(left, right, state.index, state.boundOfR, answer);
 }
 
 // The sign of q - s, or kOpen.

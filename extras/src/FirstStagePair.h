@@ -23,10 +23,12 @@ namespace semistatic {
 namespace {
 
 // What the stage knows of a pair.
+// (The hint comes last, apart from the index: next to it, GCC packs the two
+// into one register and unpacks them again on the kernel's path.)
 struct PairState {
     int index;        // certain bits | sign bits << kSignShift (the type bits apart)
-    bool tieLikely;   // |R~| < 2^-30 * L~^2: no certificate, a hint for the branch (FirstStageTies.h)
     double boundOfR;  // E_R
+    bool tieLikely;   // |R~| < 2^-30 * L~^2: no certificate, a hint for the branch (FirstStageTies.h)
 };
 
 // The hint's threshold: a tie's R~ is rounding noise, at most E_R, about
@@ -49,7 +51,7 @@ inline PairState PlainStateOfPair(const Quadratic& left, const Quadratic& right)
         negative |= static_cast<unsigned>(d.value[k] < 0.0) << k;
     }
     certain &= 0u - static_cast<unsigned>(PairInRange(q));
-    return PairState{static_cast<int>((negative << kSignShift) | certain), false, d.bound[kR]};
+    return PairState{static_cast<int>((negative << kSignShift) | certain), d.bound[kR], false};
 }
 
 #if defined(__SSE2__)
@@ -60,10 +62,17 @@ inline PairState PlainStateOfPair(const Quadratic& left, const Quadratic& right)
 inline __m128d Packed(__m128d low, __m128d high) { return _mm_unpacklo_pd(low, high); }
 inline __m128d High(__m128d x) { return _mm_unpackhi_pd(x, x); }
 inline __m128d PackedMagnitude(__m128d x) { return _mm_andnot_pd(_mm_set1_pd(-0.0), x); }
-inline __m128d PackedInRange(__m128d x) {
-    const __m128d m = PackedMagnitude(x);
-    const __m128d inside = _mm_or_pd(_mm_cmpge_pd(m, _mm_set1_pd(kSmallest)), _mm_cmpeq_pd(m, _mm_setzero_pd()));
-    return _mm_and_pd(_mm_cmple_pd(m, _mm_set1_pd(kLargest)), inside);
+// The range gate on the pair's six coefficients, lane by lane (lane 0 the left
+// record's, lane 1 the right one's): every magnitude at most kLargest (one
+// test on the largest; an infinity fails it) and each zero or at least
+// kSmallest (a NaN fails that, whatever the maximum made of it).
+inline __m128d NotTiny(__m128d m) {
+    return _mm_or_pd(_mm_cmpge_pd(m, _mm_set1_pd(kSmallest)), _mm_cmpeq_pd(m, _mm_setzero_pd()));
+}
+inline __m128d PackedInRange(__m128d A, __m128d B, __m128d C) {
+    const __m128d mA = PackedMagnitude(A), mB = PackedMagnitude(B), mC = PackedMagnitude(C);
+    const __m128d notHuge = _mm_cmple_pd(_mm_max_pd(_mm_max_pd(mA, mB), mC), _mm_set1_pd(kLargest));
+    return _mm_and_pd(notHuge, _mm_and_pd(_mm_and_pd(NotTiny(mA), NotTiny(mB)), NotTiny(mC)));
 }
 
 inline unsigned CertainBits(__m128d values, __m128d bounds) {
@@ -101,11 +110,11 @@ inline PairState PackedStateOfPair(const Quadratic& left, const Quadratic& right
     const __m128d eMR = _mm_mul_pd(hMR, _mm_set_pd(kBound6, kBound4));
     unsigned certain = CertainBits(jl, eJL) | CertainBits(nk, eNK) << 2 | CertainBits(mr, eMR) << 4;
     const unsigned negative = SignBits(jl) | SignBits(nk) << 2 | SignBits(mr) << 4;
-    const __m128d gate = _mm_and_pd(_mm_and_pd(PackedInRange(A), PackedInRange(B)), PackedInRange(C));
+    const __m128d gate = PackedInRange(A, B, C);
     certain &= 0u - static_cast<unsigned>(_mm_movemask_pd(gate) == 3);
     const bool tieLikely =
         (_mm_movemask_pd(_mm_cmplt_pd(PackedMagnitude(mr), _mm_mul_pd(aLL, _mm_set1_pd(kTieHint)))) & 2) != 0;
-    return PairState{static_cast<int>((negative << kSignShift) | certain), tieLikely, _mm_cvtsd_f64(High(eMR))};
+    return PairState{static_cast<int>((negative << kSignShift) | certain), _mm_cvtsd_f64(High(eMR)), tieLikely};
 }
 
 inline PairState StateOfPair(const Quadratic& left, const Quadratic& right) { return PackedStateOfPair(left, right); }

@@ -143,7 +143,7 @@ ZELEXP_CASCADE_NOINLINE int SettledOnR(const Quadratic& left, const Quadratic& r
 #if defined(ZELEXP_SEMI_STATIC_SETTLES_R)
     IntegerPair p;
     if (!OpenOnROnly(state) || !RFitsItsResidue(state) || !IntegersOf(left, right, &p)) return kOpen;
-    const PairState positiveR{(state.index & ~(1 << (kSignShift + kR))) | (1 << kR), false, state.boundOfR};
+    const PairState positiveR{(state.index & ~(1 << (kSignShift + kR))) | (1 << kR), state.boundOfR, false};
     return TableAnswer(left, right, positiveR) * SignOfResidueOfR(p);
 #else
     (void)left, (void)right, (void)state;
