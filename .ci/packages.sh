@@ -1,6 +1,8 @@
 # The Debian packages the project's scripts need, and install_missing, which
 # installs those of them that are not installed yet. Sourced (not run) by
 # dev.sh, windows/run.sh and fuzz/ci.sh; defines variables and functions only.
+# The lists are used by the scripts that source this file:
+# shellcheck shell=bash disable=SC2034
 
 # What the library and the zelexp tool need, and nothing more: ./dev.sh demo.
 ZELEXP_DEMO_PACKAGES=(cmake g++ make libgmp-dev)
