@@ -10,31 +10,8 @@ cd "$(dirname "$0")"
 
 BUILD_DIR=${ZELEXP_BUILD_DIR:-build}
 JOBS=${ZELEXP_JOBS:-$(nproc 2>/dev/null || echo 2)}
-# What the library and the zelexp tool need, and nothing more: the demo.
-DEMO_PACKAGES=(cmake g++ make libgmp-dev)
-PACKAGES=("${DEMO_PACKAGES[@]}" libgtest-dev libbenchmark-dev)
-# The Python package (python/) and its tests.
-PACKAGES+=(python3 python3-dev python3-numpy pybind11-dev python3-pytest python3-setuptools python3-wheel python3-venv python3-mypy)
-
-# install_missing [PACKAGE...]: the given packages, by default PACKAGES, that
-# dpkg does not know as installed.
-install_missing() {
-  local wanted=("$@")
-  [ ${#wanted[@]} -ne 0 ] || wanted=("${PACKAGES[@]}")
-  local missing=()
-  for p in "${wanted[@]}"; do
-    dpkg -s "$p" >/dev/null 2>&1 || missing+=("$p")
-  done
-  [ ${#missing[@]} -eq 0 ] && return 0
-  local sudo=""
-  [ "$(id -u)" -eq 0 ] || sudo="sudo"
-  echo "Installing: ${missing[*]}"
-  $sudo apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq "${missing[@]}"
-}
-
-# The package test builds a caller from pkg-config's flags alone.
-PACKAGES+=(pkg-config)
+# The package lists and install_missing, shared with windows/run.sh and fuzz/ci.sh.
+source .ci/packages.sh
 
 configure_and_build() {
   local dir=$1; shift
@@ -46,7 +23,7 @@ case "${1:-}" in
   demo)
     # The tool alone, in its own build directory, so that a first try neither
     # waits for the test suite nor disturbs the main build.
-    install_missing "${DEMO_PACKAGES[@]}"
+    install_missing "${ZELEXP_DEMO_PACKAGES[@]}"
     dir="$BUILD_DIR-demo"
     cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=Release -DZELEXP_BUILD_TESTS=OFF -DZELEXP_BUILD_BENCH=OFF \
       -DZELEXP_BUILD_PYTHON=OFF -DZELEXP_BUILD_EXAMPLES=OFF -DZELEXP_BUILD_TOOLS=ON
@@ -66,16 +43,16 @@ case "${1:-}" in
     echo "  export PATH=\"\$HOME/.local/bin:\$PATH\"    # if ~/.local/bin is not on it yet"
     ;;
   test)
-    install_missing
+    install_missing "${ZELEXP_TEST_PACKAGES[@]}"
     configure_and_build "$BUILD_DIR"
     ctest --test-dir "$BUILD_DIR" --output-on-failure -j "$JOBS"
     ;;
   build)
-    install_missing
+    install_missing "${ZELEXP_TEST_PACKAGES[@]}"
     configure_and_build "$BUILD_DIR"
     ;;
   sanitize)
-    install_missing
+    install_missing "${ZELEXP_TEST_PACKAGES[@]}"
     configure_and_build "$BUILD_DIR-asan" -DCMAKE_BUILD_TYPE=Debug \
       -DZELEXP_SANITIZE=address,undefined -DZELEXP_BUILD_BENCH=OFF
     ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
@@ -83,7 +60,7 @@ case "${1:-}" in
     ;;
   tsan)
     # Every predicate from many threads at once, under ThreadSanitizer.
-    install_missing
+    install_missing "${ZELEXP_TEST_PACKAGES[@]}"
     cmake -S . -B "$BUILD_DIR-tsan" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
       -DZELEXP_SANITIZE=thread -DZELEXP_BUILD_BENCH=OFF -DZELEXP_BUILD_TOOLS=OFF >/dev/null
     cmake --build "$BUILD_DIR-tsan" --target concurrency_test -j "$JOBS"
@@ -94,10 +71,8 @@ case "${1:-}" in
     ZELEXP_FUZZ_SECONDS=${2:-60} bash fuzz/ci.sh
     ;;
   bench)
-    # The peers the table compares with: CGAL (it brings GMP and MPFR) and
-    # Boost's headers for Boost.Interval (bench/CMakeLists.txt).
-    PACKAGES+=(libcgal-dev libboost-dev)
-    install_missing
+    # With the peers the table compares with (bench/CMakeLists.txt).
+    install_missing "${ZELEXP_TEST_PACKAGES[@]}" "${ZELEXP_BENCH_PACKAGES[@]}"
     configure_and_build "$BUILD_DIR" -DCMAKE_BUILD_TYPE=Release
     bash bench/compare.sh "$BUILD_DIR"
     ;;

@@ -14,25 +14,9 @@ cd "$(dirname "$0")/.."
 BUILD_DIR=${ZELEXP_FUZZ_BUILD_DIR:-build-fuzz}
 SECONDS_EACH=${ZELEXP_FUZZ_SECONDS:-60}
 JOBS=${ZELEXP_JOBS:-$(nproc 2>/dev/null || echo 2)}
-PACKAGES=(cmake make clang libgmp-dev)
-
-sudo=""
-[ "$(id -u)" -eq 0 ] || sudo="sudo"
-apt_updated=0
-install_packages() {
-  echo "Installing: $*"
-  if [ $apt_updated -eq 0 ]; then
-    $sudo apt-get update -qq
-    apt_updated=1
-  fi
-  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq "$@"
-}
-
-missing=()
-for p in "${PACKAGES[@]}"; do
-  dpkg -s "$p" >/dev/null 2>&1 || missing+=("$p")
-done
-[ ${#missing[@]} -eq 0 ] || install_packages "${missing[@]}"
+# The package lists and install_missing (.ci/packages.sh), shared with dev.sh.
+source .ci/packages.sh
+install_missing "${ZELEXP_FUZZ_PACKAGES[@]}"
 
 # libFuzzer and the sanitizer runtimes belong to the installed clang's own
 # version. Debian ships them as libclang-rt-<major>-dev since clang 14; older
@@ -45,7 +29,7 @@ if [ -z "$(fuzzer_runtime)" ]; then
   major=$(clang --version | sed -n 's/.*clang version \([0-9][0-9]*\).*/\1/p' | head -n 1)
   runtime="libclang-rt-${major}-dev"
   if [ -n "$major" ] && apt-cache show "$runtime" >/dev/null 2>&1; then
-    dpkg -s "$runtime" >/dev/null 2>&1 || install_packages "$runtime"
+    install_missing "$runtime"
   else
     echo "fuzz/ci.sh: no package $runtime in apt; looking for libFuzzer in clang's own files" >&2
   fi

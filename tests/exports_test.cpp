@@ -9,6 +9,7 @@
 
 #include "WindowsApi.h"
 
+#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -171,7 +172,8 @@ TEST(ModuleExports, ExactlyTheExpectedFunctions) {
     std::vector<std::string> others;
     Exports(symbols, &functions, &others);
     const std::set<std::string> expected = ExpectedFunctions();
-    ASSERT_EQ(expected.size(), 25u);
+    // The count as src/ZELExpQuadraticNumber.exports states it.
+    ASSERT_EQ(expected.size(), std::size_t{ZELEXP_MODULE_EXPORT_COUNT});
     for (const std::string& name : expected) EXPECT_EQ(functions.count(name), 1u) << "missing: " << name;
     for (const std::string& name : functions) EXPECT_EQ(expected.count(name), 1u) << "unexpected: " << name;
     // Nothing but code leaves the module either: no data, no toolchain symbols.

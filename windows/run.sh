@@ -12,20 +12,8 @@ JOBS=$2
 DEPS=$WORK/deps
 TRIPLE=x86_64-w64-mingw32
 TOOLCHAIN=$SOURCE_DIR/cmake/mingw-w64-x86_64.cmake
-PACKAGES=(g++-mingw-w64-x86-64-posix wine wine64 m4 make dpkg-dev cmake googletest)
-
-as_root() { if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi; }
-
-install_missing() {
-  local missing=() p
-  for p in "${PACKAGES[@]}"; do
-    dpkg -s "$p" >/dev/null 2>&1 || missing+=("$p")
-  done
-  [ ${#missing[@]} -eq 0 ] && return 0
-  echo "Installing: ${missing[*]}"
-  as_root apt-get update -qq
-  as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}"
-}
+# The package lists and install_missing, shared with dev.sh.
+source "$SOURCE_DIR/.ci/packages.sh"
 
 # Debian's gmp source package, fetched through an apt configuration of our own
 # (the system's entries as deb-src, lists in a scratch folder): the system's
@@ -53,6 +41,20 @@ fetch_gmp_source() {
     { cat "$dir/dpkg-source.log" >&2; exit 1; }
 }
 
+# edit_gmp_source FILE SED-SCRIPT: edits a file of the unpacked GMP source
+# with sed, and stops the run when the script changed nothing: a newer source
+# package that no longer has what the script matches would otherwise fail
+# later, or build differently, with no word of why.
+edit_gmp_source() {
+  local file=$1 before
+  before=$(cksum <"$file")
+  sed -i "$2" "$file"
+  if [ "$(cksum <"$file")" = "$before" ]; then
+    echo "windows/run.sh: the edit '$2' no longer matches anything in $file" >&2
+    exit 1
+  fi
+}
+
 # GMP as a DLL (libgmp-10.dll): with a static GMP every test executable would
 # carry its own copy, and the allocation hooks of the fault-injection tests
 # would not reach the one inside the exact library.
@@ -64,8 +66,9 @@ build_gmp() {
   fetch_gmp_source "$dir"
   # Debian's tarball has no doc/ folder, and its patch drops doc/ from
   # Makefile.am and configure.ac only: drop it from the generated files too.
-  sed -i 's| doc/Makefile tune/Makefile| tune/Makefile|; /"doc\/Makefile") CONFIG_FILES/d' "$dir/gmp-src/configure"
-  sed -i 's|^\(SUBDIRS = .*\) doc$|\1|' "$dir/gmp-src/Makefile.in"
+  edit_gmp_source "$dir/gmp-src/configure" 's| doc/Makefile tune/Makefile| tune/Makefile|'
+  edit_gmp_source "$dir/gmp-src/configure" '/"doc\/Makefile") CONFIG_FILES/d'
+  edit_gmp_source "$dir/gmp-src/Makefile.in" 's|^\(SUBDIRS = .*\) doc$|\1|'
   mkdir -p "$dir/build"
   (cd "$dir/build" &&
    CC=$TRIPLE-gcc-posix "$dir/gmp-src/configure" --host=$TRIPLE --prefix="$DEPS" \
@@ -107,33 +110,38 @@ start_wine() {
   wineboot -i </dev/null >/dev/null 2>&1
 }
 
-# The module DLL's export table, read from the host: exactly 25 names, the
-# marker among them undecorated. (The export test checks each name in process.)
+# The module DLL's export table, read from the host: exactly as many names as
+# src/ZELExpQuadraticNumber.exports says, the marker among them undecorated.
+# (The export test checks each name in process.)
 check_exports() {
-  local dll=$WORK/project/bin/ZELExpQuadraticNumber.dll names
-  names=$("$TRIPLE-objdump" -p "$dll" |
-          sed -n '/\[Ordinal\/Name Pointer\] Table/,/^$/s/^\s*\[ *[0-9]*\] //p')
-  if [ "$(printf '%s\n' "$names" | grep -c .)" -ne 25 ] ||
-     ! printf '%s\n' "$names" | grep -qx VORTANE_PLIM2_INTERNAL_ZELExpQuadraticNumber; then
-    printf 'unexpected export table of %s:\n%s\n' "$dll" "$names" >&2
+  local dll=$WORK/project/bin/ZELExpQuadraticNumber.dll names count
+  count=$(sed -n '/^[0-9][0-9]*$/p' "$SOURCE_DIR/src/ZELExpQuadraticNumber.exports")
+  if ! [[ $count =~ ^[0-9]+$ ]]; then
+    echo "windows/run.sh: src/ZELExpQuadraticNumber.exports must hold one line with a number" >&2
     exit 1
   fi
-  echo "$(basename "$dll") exports 25 names, the marker undecorated"
+  names=$("$TRIPLE-objdump" -p "$dll" |
+          sed -n '/\[Ordinal\/Name Pointer\] Table/,/^$/s/^\s*\[ *[0-9]*\] //p')
+  if [ "$(printf '%s\n' "$names" | grep -c .)" -ne "$count" ] ||
+     ! printf '%s\n' "$names" | grep -qx VORTANE_PLIM2_INTERNAL_ZELExpQuadraticNumber; then
+    printf 'unexpected export table of %s (expected %s names):\n%s\n' "$dll" "$count" "$names" >&2
+    exit 1
+  fi
+  echo "$(basename "$dll") exports $count names, the marker undecorated"
 }
 
-install_missing
+install_missing --no-install-recommends "${ZELEXP_WINDOWS_PACKAGES[@]}"
 mkdir -p "$DEPS"
 build_gmp
 build_googletest
 start_wine
+# Every Windows program runs through windows/wine-run.sh, which runs one again
+# when Wine failed to start it, and only then.
 cmake -S "$SOURCE_DIR" -B "$WORK/project" -DCMAKE_TOOLCHAIN_FILE="$TOOLCHAIN" \
+  -DCMAKE_CROSSCOMPILING_EMULATOR="$SOURCE_DIR/windows/wine-run.sh" \
   -DZELEXP_WIN_PREFIX="$DEPS" -DZELEXP_BUILD_BENCH=OFF -DZELEXP_FUZZ=OFF >/dev/null
 cmake --build "$WORK/project" -j "$JOBS"
 check_exports
-# Wine now and then fails to start a process (a test, or the tool a test
-# spawns: CreateProcess error 1359, or an exit before main with no output;
-# seen twice in one run of about 490 tests). Such a start failure says
-# nothing of the code, and the library is deterministic, so a failed test is run
-# again, at most twice; one that fails three times fails the run. The log
-# shows each failed attempt before its rerun.
-ctest --test-dir "$WORK/project" --output-on-failure -j "$JOBS" --repeat until-pass:3
+# A test that ran and failed fails the run the first time; one that Wine
+# failed to start is run again by windows/wine-run.sh.
+ctest --test-dir "$WORK/project" --output-on-failure -j "$JOBS"

@@ -16,7 +16,9 @@
 #                  right on ties, near ties and subnormal data
 # STEP headers     every installed header compiles on its own, warnings as errors
 # STEP version     the installed zelexp --version and pkg-config agree with ZELExpVersion.h
-# STEP subproject  the source tree added with add_subdirectory builds its libraries only
+# STEP subproject  the source tree added with add_subdirectory builds its libraries only,
+#                  and the parent's install installs nothing of it unless the parent
+#                  sets ZELEXP_INSTALL
 # The bracketed options are for a cross build: the callers' projects use the
 # same toolchain file, and programs run through the emulator. A step that
 # cannot run here (no pkg-config, no tool) stops with a line
@@ -209,6 +211,38 @@ elseif(STEP STREQUAL "subproject")
   run(${CMAKE_COMMAND} --build "${WORK_DIR}" -j 4)
   set(dll_dir "${WORK_DIR}/bin")  # where the project puts its DLLs
   run_program("${WORK_DIR}/parent")
+
+  # The parent's install: its program, and nothing of the project.
+  set(parent_prefix "${WORK_DIR}-prefix")
+  file(REMOVE_RECURSE "${parent_prefix}")
+  run(${CMAKE_COMMAND} --install "${WORK_DIR}" --prefix "${parent_prefix}")
+  file(GLOB_RECURSE installed RELATIVE "${parent_prefix}" "${parent_prefix}/*")
+  if(NOT installed MATCHES "^bin/parent(\\.exe)?$")
+    string(REPLACE ";" "\n  " installed "${installed}")
+    message(FATAL_ERROR "the parent's install, without ZELEXP_INSTALL, installed more than its program:\n  ${installed}")
+  endif()
+
+  # With ZELEXP_INSTALL on, the same parent installs the project's libraries,
+  # headers and package files too.
+  run(${CMAKE_COMMAND} -S "${SOURCE_DIR}/tests/package/subproject" -B "${WORK_DIR}" -DZELEXP_INSTALL=ON)
+  run(${CMAKE_COMMAND} --build "${WORK_DIR}" -j 4)
+  file(REMOVE_RECURSE "${parent_prefix}")
+  run(${CMAKE_COMMAND} --install "${WORK_DIR}" --prefix "${parent_prefix}")
+  set(library lib*/libZELExpCascade.so*)
+  if(TOOLCHAIN_FILE)
+    set(library bin/ZELExpCascade.dll)
+  endif()
+  foreach(pattern bin/parent* include/ZELExp/ZELExpQuadraticNumber.h include/ZELExp/ZELExpCascade.h
+                  include/ZELExp/ZELExpVersion.h lib*/cmake/ZELExpQuadraticNumber/ZELExpQuadraticNumberConfig.cmake
+                  lib*/pkgconfig/ZELExpQuadraticNumber.pc ${library})
+    file(GLOB found "${parent_prefix}/${pattern}")
+    if(NOT found)
+      file(GLOB_RECURSE installed RELATIVE "${parent_prefix}" "${parent_prefix}/*")
+      string(REPLACE ";" "\n  " installed "${installed}")
+      message(FATAL_ERROR "with ZELEXP_INSTALL=ON the parent's install has no ${pattern}:\n  ${installed}")
+    endif()
+  endforeach()
+  message("the parent's install holds the project only with ZELEXP_INSTALL=ON")
 else()
   message(FATAL_ERROR "unknown STEP '${STEP}'")
 endif()
