@@ -86,23 +86,31 @@ void FirstStageBlocks(const Quadratic* q, const double* s, std::size_t n, std::i
 
 // The generic kernel stays out of line, as the AVX2 one is, so that the
 // predicates are short: a test of the instruction set and a jump.
-ZELEXP_CASCADE_NOINLINE Decision GenericPairDecision(const Quadratic& left, const Quadratic& right) {
+ZELEXP_CASCADE_NOINLINE ZELEXP_CASCADE_TAIL_CALLS Decision GenericPairDecision(const Quadratic& left, const Quadratic& right) {
     return semistatic::FirstStageThen<&PairLeftOpen, &PairInDefaultEnvironment, InstructionSet::Generic>(left, right);
 }
 
-// A question that the first stage leaves open: the stages behind it, or, in
-// another floating-point environment (where the stage certified nothing), the
-// whole cascade with the default environment switched in, so that the answer
-// and its kind are those of the default environment.
-template <class Question, Decision (*InDefault)(const Question&)>
-ZELEXP_CASCADE_NOINLINE Decision LeftOpen(const Question& question) {
+// A number against a double, or the sign of a number, that the first stage
+// leaves open: the stages behind it, or, in another floating-point
+// environment (where the stage certified nothing), the whole cascade with the
+// default environment switched in, so that the answer and its kind are those
+// of the default environment. The operands come as they are, not as a
+// question: a question built for the call would be stored on the stack on
+// every call, decided or not.
+Decision ScalarInDefault(const Quadratic& q, double s) { return detail::CascadeCompare(q, s); }
+Decision SignInDefault(const Quadratic& q) { return detail::CascadeSign(q); }
+
+ZELEXP_CASCADE_NOINLINE Decision ScalarLeftOpen(const Quadratic& q, double s) {
     if (ZELEXP_CASCADE_UNLIKELY(!ZELExpFloatEnvironment::IsDefault()))
-        return ZELExpFloatEnvironment::Switched<InDefault, Question>(question);
-    return detail::StagesBehindFirst::Decide(question);
+        return ZELExpFloatEnvironment::Switched<&ScalarInDefault, Quadratic, double>(q, s);
+    return detail::StagesBehindFirst::Decide(detail::ScalarQuestion{q, s});
 }
 
-Decision ScalarInDefault(const detail::ScalarQuestion& question) { return detail::Cascade(question); }
-Decision SignInDefault(const detail::SignQuestion& question) { return detail::Cascade(question); }
+ZELEXP_CASCADE_NOINLINE Decision SignLeftOpen(const Quadratic& q) {
+    if (ZELEXP_CASCADE_UNLIKELY(!ZELExpFloatEnvironment::IsDefault()))
+        return ZELExpFloatEnvironment::Switched<&SignInDefault, Quadratic>(q);
+    return detail::StagesBehindFirst::Decide(detail::SignQuestion{q});
+}
 
 }  // namespace
 
@@ -143,14 +151,14 @@ Decision FirstStage::Decide(const ScalarQuestion& question, StagesBehindFirst) {
     const int first = semistatic::CompareScalar(question.q, question.s);
     if (ZELExpFloatEnvironment::IsDefault() && first != semistatic::kOpen)
         return semistatic::DecisionOf(first, Kind::SemiStatic);
-    return LeftOpen<ScalarQuestion, &ScalarInDefault>(question);
+    return ScalarLeftOpen(question.q, question.s);
 }
 
 Decision FirstStage::Decide(const SignQuestion& question, StagesBehindFirst) {
     const int first = semistatic::CompareScalar(question.q, 0.0);
     if (ZELExpFloatEnvironment::IsDefault() && first != semistatic::kOpen)
         return semistatic::DecisionOf(first, Kind::SemiStatic);
-    return LeftOpen<SignQuestion, &SignInDefault>(question);
+    return SignLeftOpen(question.q);
 }
 
 Decision CascadeCompare(const Quadratic& left, const Quadratic& right, InstructionSet set) {

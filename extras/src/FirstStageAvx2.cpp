@@ -14,7 +14,7 @@
 namespace ZELExpCascade {
 namespace avx2 {
 
-Decision ComparePairDecision(const Quadratic& left, const Quadratic& right) {
+ZELEXP_CASCADE_TAIL_CALLS Decision ComparePairDecision(const Quadratic& left, const Quadratic& right) {
     return semistatic::FirstStageThen<&PairLeftOpen, &PairInDefaultEnvironment, InstructionSet::Avx2Fma>(left, right);
 }
 

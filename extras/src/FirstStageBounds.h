@@ -107,6 +107,10 @@
 #include <cmath>
 #include <cstdint>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace ZELExpCascade {
 namespace semistatic {
 namespace {
@@ -229,6 +233,26 @@ inline Mask4 Bits(Mask4 holds, std::int64_t bits) { return holds & bits; }
 #endif
 #endif
 
+// The gate on a number and a double: a, b, c and s each pass InRange. Lanes
+// of blocks test their own values; one question's four doubles are tested two
+// to a register where the target has SSE2, without the scalar code's test
+// for an unordered (NaN) comparison on each.
+template <class V>
+inline auto ScalarInRange(V a, V b, V c, V s) {
+    return InRange(a) & InRange(b) & InRange(c) & InRange(s);
+}
+#if defined(__SSE2__)
+inline int ScalarInRange(double a, double b, double c, double s) {
+    const __m128d magnitude = _mm_set1_pd(-0.0);
+    const __m128d ab = _mm_andnot_pd(magnitude, _mm_set_pd(b, a)), cs = _mm_andnot_pd(magnitude, _mm_set_pd(s, c));
+    const __m128d notHuge = _mm_cmple_pd(_mm_max_pd(ab, cs), _mm_set1_pd(kLargest));  // an infinity fails
+    const __m128d zero = _mm_setzero_pd(), smallest = _mm_set1_pd(kSmallest);
+    const __m128d notTiny = _mm_and_pd(_mm_or_pd(_mm_cmpge_pd(ab, smallest), _mm_cmpeq_pd(ab, zero)),
+                                       _mm_or_pd(_mm_cmpge_pd(cs, smallest), _mm_cmpeq_pd(cs, zero)));  // a NaN fails
+    return _mm_movemask_pd(_mm_and_pd(notHuge, notTiny)) == 3;
+}
+#endif
+
 template <class V>
 inline auto ScalarBits(V a, V b, V c, V s) {
     const V as = a * s;
@@ -237,7 +261,7 @@ inline auto ScalarBits(V a, V b, V c, V s) {
     const V hV = Magnitude(as) + Magnitude(b);
     const V hP = (Magnitude(as) + Magnitude(b * 2.0)) * Magnitude(s) + Magnitude(c);
     const auto certain = (Bits(Magnitude(v) > hV * kBound2, 1) | Bits(Magnitude(p) > hP * kBound4, 2)) &
-                         Bits(InRange(a) & InRange(b) & InRange(c) & InRange(s), 3);
+                         Bits(ScalarInRange(a, b, c, s), 3);
     return certain | Bits(v < 0.0, 4) | Bits(p < 0.0, 8);
 }
 
