@@ -15,8 +15,13 @@
 // module's, ties, shared roots and equal numbers included, and for records
 // outside the comparisons' preconditions as well.
 
+#include <ZELExpCascade/detail/Config.h>
+
 namespace ZELExpCascade {
 namespace detail {
+
+// Forced inline: the fixed-width stage calls them on every pair, and they are
+// a few selects each.
 
 // The determinants of q1 = (a1, b1, c1) and q2 = (a2, b2, c2), in the
 // module's grouping:
@@ -29,7 +34,7 @@ struct PairSigns {
 };
 
 // Two lower roots (tau = +1) or two upper roots (tau = -1).
-constexpr int SameRootsAnswer(const PairSigns& s, int tau) {
+ZELEXP_CASCADE_ALWAYS_INLINE constexpr int SameRootsAnswer(const PairSigns& s, int tau) {
     const int sigma = s.j;
     int answer = s.n == -sigma ? sigma : -sigma * s.r;  // J*N < 0 forces R < 0; R = 0: a shared root
     answer = s.m != tau * sigma ? -sigma : answer;      // one interval reaches past the other
@@ -38,14 +43,14 @@ constexpr int SameRootsAnswer(const PairSigns& s, int tau) {
 }
 
 // x1 = w1 - h1 (lower) against x2 = w2 + h2 (upper).
-constexpr int LowerWithUpperAnswer(const PairSigns& s) {
+ZELEXP_CASCADE_ALWAYS_INLINE constexpr int LowerWithUpperAnswer(const PairSigns& s) {
     int answer = s.n > 0 ? 1 : -s.r;  // J*N < 0: disjoint; R = 0: the lower root of q1 is the upper root of q2
     answer = s.k <= 0 ? -1 : answer;  // vertices close: the intervals overlap
     return s.j >= 0 ? -1 : answer;    // w1 <= w2
 }
 
 // x1 = w1 + h1 (upper) against x2 = w2 - h2 (lower).
-constexpr int UpperWithLowerAnswer(const PairSigns& s) {
+ZELEXP_CASCADE_ALWAYS_INLINE constexpr int UpperWithLowerAnswer(const PairSigns& s) {
     int answer = s.n < 0 ? -1 : s.r;  // J*N < 0: disjoint; R = 0: the upper root of q1 is the lower root of q2
     answer = s.k <= 0 ? 1 : answer;   // vertices close: the intervals overlap
     return s.j <= 0 ? 1 : answer;     // w1 >= w2
@@ -53,10 +58,12 @@ constexpr int UpperWithLowerAnswer(const PairSigns& s) {
 
 // The sign of left - right for the pair's root flags, from the six signs.
 // (A left record linked to the right one is answered from the flags alone,
-// before any sign; that rule stays with each stage.)
-constexpr int PairTreeAnswer(const PairSigns& s, bool leftLower, bool rightLower) {
-    if (leftLower == rightLower) return SameRootsAnswer(s, leftLower ? 1 : -1);
-    return leftLower ? LowerWithUpperAnswer(s) : UpperWithLowerAnswer(s);
+// before any sign; that rule stays with each stage.) Both trees are evaluated
+// and one is selected, without a branch on the flags, which come at random.
+ZELEXP_CASCADE_ALWAYS_INLINE constexpr int PairTreeAnswer(const PairSigns& s, bool leftLower, bool rightLower) {
+    const int same = SameRootsAnswer(s, leftLower ? 1 : -1);
+    const int opposite = leftLower ? LowerWithUpperAnswer(s) : UpperWithLowerAnswer(s);
+    return leftLower == rightLower ? same : opposite;
 }
 
 // The sign of q - s from v = sign(V), V = a*s - b (the side of the vertex
@@ -64,7 +71,7 @@ constexpr int PairTreeAnswer(const PairSigns& s, bool leftLower, bool rightLower
 // polynomial at s). The sign of P is read only on two exits, so it comes as
 // a function: SignOfP() is called only there.
 template <class SignOfP>
-constexpr int ScalarTreeAnswer(bool lowerRoot, int v, SignOfP signOfP) {
+ZELEXP_CASCADE_ALWAYS_INLINE constexpr int ScalarTreeAnswer(bool lowerRoot, int v, SignOfP signOfP) {
     if (v > 0) return lowerRoot ? -1 : -signOfP();  // s above the vertex
     if (v < 0) return lowerRoot ? signOfP() : 1;    // s below the vertex
     return lowerRoot ? -1 : 1;                      // s is the vertex, strictly between the roots
