@@ -120,7 +120,7 @@ ORDER = {
 WORKLOADS = ["separated", "near-degenerate", "circles", "circle-neighbours", "circle-ties"]
 # The first-stage suite: 200 000 pairs per family (beyond L2), then 4096.
 STAGE_WORKLOADS = [f"{family}-{size}" for size in ("200k", "4096")
-                   for family in ("separated", "random", "circles", "near-degenerate", "scalars")]
+                   for family in ("separated", "random", "circles", "near-degenerate", "circle-ties", "scalars")]
 
 
 def ns(group, workload, method):
