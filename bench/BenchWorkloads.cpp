@@ -292,7 +292,7 @@ bool PencilCrossing(const PencilCircle& p, const PencilCircle& q, Record* lower,
 // One pair in three compares h.x from two different circle pairs of one
 // pencil (an exact tie); the others compare random crossings of the pool of
 // all pencils, which now and then share a pencil too.
-std::vector<Pair> CircleTiePairs(std::uint64_t seed) {
+std::vector<Pair> CircleTiePairs(std::uint64_t seed, std::size_t count = kPairsPerWorkload) {
     Random random(seed);
     constexpr int kCirclesPerPencil = 6;
     std::vector<std::vector<Record>> ties;  // per pencil: the records whose number is h.x
@@ -323,8 +323,8 @@ std::vector<Pair> CircleTiePairs(std::uint64_t seed) {
         if (atH.size() >= 2) ties.push_back(std::move(atH));
     }
     std::vector<Pair> pairs;
-    pairs.reserve(kPairsPerWorkload);
-    while (pairs.size() < kPairsPerWorkload) {
+    pairs.reserve(count);
+    while (pairs.size() < count) {
         if (random.Below(3) == 0) {
             const std::vector<Record>& t = ties[random.Below(ties.size())];
             const std::size_t i = random.Below(t.size());
@@ -381,6 +381,7 @@ const char* Name(LargeFamily family) {
         case LargeFamily::kRandom: return "random";
         case LargeFamily::kCircles: return "circles";
         case LargeFamily::kNearDegenerate: return "near-degenerate";
+        case LargeFamily::kCircleTies: return "circle-ties";
         case LargeFamily::kCount: break;
     }
     return "?";
@@ -392,6 +393,7 @@ std::vector<Pair> LargePairs(LargeFamily family, std::size_t count) {
         case LargeFamily::kRandom: return RandomPairs(0x5e9a1002u, count);
         case LargeFamily::kCircles: return CirclePairs(0x5e9a1003u, count);
         case LargeFamily::kNearDegenerate: return NearDegeneratePairs(0x5e9a1004u, count);
+        case LargeFamily::kCircleTies: return CircleTiePairs(0x5e9a1005u, count);
         case LargeFamily::kCount: break;
     }
     throw std::invalid_argument("unknown large pair family");

@@ -56,8 +56,9 @@ const std::vector<Pair>& Pairs(PairWorkload workload);
 // The families of the first-stage suite, in sets of any size (the suite uses
 // 4096 and 200 000 pairs): separated and near-degenerate pairs as above,
 // records with random coefficients (each coefficient with its own exponent in
-// [-30, 30]), and random pairs of circle x-coordinates.
-enum class LargeFamily { kSeparated, kRandom, kCircles, kNearDegenerate, kCount };
+// [-30, 30]), random pairs of circle x-coordinates, and crossings of pencils
+// of circles as in the circle-ties workload (one pair in three an exact tie).
+enum class LargeFamily { kSeparated, kRandom, kCircles, kNearDegenerate, kCircleTies, kCount };
 
 const char* Name(LargeFamily family);
 

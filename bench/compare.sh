@@ -26,9 +26,14 @@
 # kind's. The stage rows time the cascade's Compare one pair a call and
 # CompareBatch, with the instruction set chosen at run time and with the
 # generic code, on 200 000 pairs per family (two arrays of 8 MB) and on 4096
-# pairs. A second table gives, per workload, the stage shares of the cascade
-# and what the filtered and interval kinds would still decide of the pairs
-# the first two stages leave open.
+# pairs, beside two baselines: naive-avx2, the naive formula four pairs a step
+# in AVX2 (skipped, n/a, where the processor or the build has no AVX2), and
+# floor, a loop that only reads the records and stores one byte per pair. A
+# second table gives, per workload, the stage shares of the cascade and what
+# the filtered and interval kinds would still decide of the pairs the first
+# two stages leave open; a third, for the 200 000-pair stage families, the
+# ns per pair of Compare and CompareBatch (run-time selected and generic)
+# over the scalar naive loop, over naive-avx2 and over the floor.
 set -euo pipefail
 
 if [ $# -ne 1 ]; then
@@ -89,6 +94,8 @@ import sys
 
 # name -> (ns per operation, counters)
 results = {}
+# name -> message, for benchmarks that skipped themselves (naive-avx2 without AVX2)
+skipped = {}
 context = None
 for path in sys.argv[1:]:
     # A peer whose benchmarks the filter leaves out writes no JSON at all.
@@ -100,6 +107,9 @@ for path in sys.argv[1:]:
     runs = data.get("benchmarks", [])
     have_median = any(r.get("aggregate_name") == "median" for r in runs)
     for r in runs:
+        if r.get("error_occurred"):
+            skipped[r.get("run_name", r["name"])] = r.get("error_message", "skipped")
+            continue
         if have_median:
             if r.get("aggregate_name") != "median":
                 continue
@@ -115,12 +125,12 @@ ORDER = {
     "compare": ["naive", "filtered", "interval", "exact", "fixed-width", "cascade", "cgal", "cgal-cold", "cgal-exact"],
     "determinants": ["double", "interval", "boost-interval", "boost-interval-rounding-once"],
     "sort": ["naive", "naive-keys", "cascade", "cascade-enclosures", "cascade-keys", "cgal"],
-    "stage": ["naive", "filtered", "cascade", "cascade-generic", "batch", "batch-generic"],
+    "stage": ["naive", "filtered", "cascade", "cascade-generic", "batch", "batch-generic", "naive-avx2", "floor"],
 }
 WORKLOADS = ["separated", "near-degenerate", "circles", "circle-neighbours", "circle-ties"]
 # The first-stage suite: 200 000 pairs per family (beyond L2), then 4096.
 STAGE_WORKLOADS = [f"{family}-{size}" for size in ("200k", "4096")
-                   for family in ("separated", "random", "circles", "near-degenerate", "scalars")]
+                   for family in ("separated", "random", "circles", "near-degenerate", "circle-ties", "scalars")]
 
 
 def ns(group, workload, method):
@@ -213,6 +223,43 @@ for w in WORKLOADS:
         w, percent(c.get("by_semi_static", 0.0)), percent(c["by_fixed"]), percent(c["by_filtered"]),
         percent(c["by_interval"]), percent(c["by_exact"]),
         percent(c.get("open", 0.0)), percent(c.get("open_by_filtered", 0.0)), percent(c.get("open_by_interval", 0.0))))
+
+# The first stage against three baselines on the 200 000-pair families: the
+# scalar naive loop, the same naive formula four pairs a step in AVX2
+# (naive-avx2) and the read-only floor (floor: every field the comparisons
+# read is loaded and one byte per pair stored, no arithmetic).
+print()
+print("Stage rows against the baselines, 200 000 pairs per family: ns per pair, and the time over the scalar")
+print("naive loop, over the naive loop in AVX2 (naive-avx2) and over the read-only floor (below 1: faster).")
+print("cascade is Compare one pair a call, batch CompareBatch; -generic: forced to the generic code.")
+print()
+BASELINE_METHODS = [("naive", "naive (scalar)"), ("naive-avx2", "naive-avx2 (naive in AVX2)"),
+                    ("floor", "floor (read-only)"), ("cascade", "cascade (Compare)"),
+                    ("cascade-generic", "cascade-generic (Compare)"), ("batch", "batch (CompareBatch)"),
+                    ("batch-generic", "batch-generic (CompareBatch)")]
+baseline_rows = []
+baseline_notes = []
+for family in ("separated", "random", "circles", "circle-ties", "near-degenerate"):
+    w = f"{family}-200k"
+    if not any(n.startswith(f"stage/{w}/") for n in list(results) + list(skipped)):
+        continue
+    naive, avx2, floor = ns("stage", w, "naive"), ns("stage", w, "naive-avx2"), ns("stage", w, "floor")
+    for method, label in BASELINE_METHODS:
+        value = ns("stage", w, method)
+        baseline_rows.append([w, label, "n/a" if value is None else f"{value:.2f}",
+                              ratio(value, naive), ratio(value, avx2), ratio(value, floor)])
+        note = skipped.get(f"stage/{w}/{method}")
+        if note and note not in baseline_notes:
+            baseline_notes.append(note)
+if baseline_rows:
+    header2 = ["workload", "method", "ns/pair", "x naive", "x naive-avx2", "x floor"]
+    widths2 = [max(len(str(r[i])) for r in baseline_rows + [header2]) for i in range(len(header2))]
+    print("| " + " | ".join(str(c).ljust(w) for c, w in zip(header2, widths2)) + " |")
+    print("|" + "|".join("-" * (w + 2) for w in widths2) + "|")
+    for r in baseline_rows:
+        print("| " + " | ".join(str(c).ljust(w) for c, w in zip(r, widths2)) + " |")
+    for note in baseline_notes:
+        print(f"n/a: {note}")
 
 # The targets, as ratios of times (below 1: faster).
 print()

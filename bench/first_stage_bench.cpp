@@ -9,24 +9,43 @@
 // naive comparison, the module's filtered kind alone (what the cascade asked
 // first before it had a first stage), Compare and CompareBatch.
 //
+// Two baselines beside the naive comparison: naive-avx2, the same naive
+// formula four pairs a step in AVX2 (skipped with a message where the
+// processor or the build has no AVX2), and floor, a loop that only reads
+// every field of both records that the comparisons read and stores one byte
+// per pair made from them: what streaming the records in and the answers
+// out costs, next to no arithmetic.
+//
 // Names are stage/<family>-<size>/<method>. Every method stores each answer
 // to an int8 array. Counters: "wrong", the answers that differ from the exact
-// kind's (computed once, outside the timed loop), and "first_stage", the share
-// of pairs the first stage decides.
+// kind's (computed once, outside the timed loop; floor gives no answers and
+// has none), and "first_stage", the share of pairs the first stage decides.
 
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
+#include <cstring>
 #include <map>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "BenchWorkloads.h"
+#include "NaiveAvx2.h"
 #include "ZELExpCascade.h"
 #include "ZELExpQuadraticNumber.h"
 
 namespace zelexp_bench {
+
+#if defined(ZELEXP_BENCH_HAVE_AVX2)
+bool NaiveAvx2Available() { return __builtin_cpu_supports("avx2"); }
+#else
+bool NaiveAvx2Available() { return false; }
+std::size_t NaiveAvx2Blocks(const ZELExpCascade::Quadratic*, const ZELExpCascade::Quadratic*, std::size_t,
+                            std::int8_t*) {
+    return 0;
+}
+#endif
 
 namespace {
 
@@ -59,6 +78,26 @@ inline std::int8_t Naive(const Quadratic& x, const Quadratic& y) {
     return static_cast<std::int8_t>((u > v) - (u < v));
 }
 
+inline std::uint64_t Bits(double x) {
+    std::uint64_t bits;
+    std::memcpy(&bits, &x, sizeof bits);
+    return bits;
+}
+
+// The floor's byte: the low byte of the exclusive or of every field of both
+// records that the comparisons read (the coefficients, the flags and the
+// conjugate links, which the cascade compares with the other record's
+// address). Each field changes the byte, so no load can be left out, and the
+// loop does one operation per field (folding the high bytes in as well cost
+// about a third more on 4096 pairs: arithmetic, not reading).
+inline std::int8_t Touch(const Quadratic& x, const Quadratic& y) {
+    const std::uint64_t h = Bits(x.a) ^ Bits(x.b) ^ Bits(x.c) ^ Bits(y.a) ^ Bits(y.b) ^ Bits(y.c) ^
+                            reinterpret_cast<std::uintptr_t>(x.conjugate) ^
+                            reinterpret_cast<std::uintptr_t>(y.conjugate);
+    return static_cast<std::int8_t>(h ^ static_cast<std::uint64_t>(x.lowerRoot) ^
+                                    (static_cast<std::uint64_t>(y.lowerRoot) << 1));
+}
+
 // The counters of one method's answers: ops, "wrong" (an unknown answer of
 // the filtered kind counts as none) and "first_stage", the share of the
 // inputs for which decidedFirst(i) holds.
@@ -77,7 +116,7 @@ void ReportAnswers(benchmark::State& state, const std::vector<std::int8_t>& sign
     state.counters["first_stage"] = static_cast<double>(first) / static_cast<double>(n);
 }
 
-enum class Method { kNaive, kCascade, kCascadeGeneric, kBatch, kBatchGeneric };
+enum class Method { kNaive, kCascade, kCascadeGeneric, kBatch, kBatchGeneric, kNaiveAvx2, kFloor };
 
 // The answers of one pass of `method` over the set into signs.
 void Pass(Method method, const StageSet& set, std::int8_t* signs) {
@@ -97,10 +136,20 @@ void Pass(Method method, const StageSet& set, std::int8_t* signs) {
             break;
         case Method::kBatch: ZELExpCascade::CompareBatch(left, right, n, signs); break;
         case Method::kBatchGeneric: ZELExpCascade::CompareBatch(left, right, n, signs, InstructionSet::Generic); break;
+        case Method::kNaiveAvx2:
+            for (std::size_t i = NaiveAvx2Blocks(left, right, n, signs); i < n; ++i) signs[i] = Naive(left[i], right[i]);
+            break;
+        case Method::kFloor:
+            for (std::size_t i = 0; i < n; ++i) signs[i] = Touch(left[i], right[i]);
+            break;
     }
 }
 
 void RunStage(benchmark::State& state, LargeFamily family, std::size_t count, Method method) {
+    if (method == Method::kNaiveAvx2 && !NaiveAvx2Available()) {
+        state.SkipWithError("no AVX2: this processor or this build has none");
+        return;
+    }
     const StageSet& set = SetOf(family, count);
     const std::size_t n = set.left.size();
     std::vector<std::int8_t> signs(n);
@@ -108,6 +157,19 @@ void RunStage(benchmark::State& state, LargeFamily family, std::size_t count, Me
         Pass(method, set, signs.data());
         benchmark::DoNotOptimize(signs.data());
         benchmark::ClobberMemory();
+    }
+    if (method == Method::kFloor) {
+        state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * n));
+        state.counters["ops"] = static_cast<double>(n);
+        return;
+    }
+    if (method == Method::kNaiveAvx2) {
+        std::vector<std::int8_t> scalar(n);
+        Pass(Method::kNaive, set, scalar.data());
+        if (scalar != signs) {
+            state.SkipWithError("naive-avx2 answers differ from the scalar naive comparison's");
+            return;
+        }
     }
     ReportAnswers(state, signs, set.exact, [&](std::size_t i) {
         return ZELExpCascade::Compare(set.left[i], set.right[i]).kind == ZELExpCascade::Kind::SemiStatic;
@@ -184,7 +246,9 @@ void RegisterFirstStageBenchmarks() {
                                                       {Method::kCascade, "cascade"},
                                                       {Method::kCascadeGeneric, "cascade-generic"},
                                                       {Method::kBatch, "batch"},
-                                                      {Method::kBatchGeneric, "batch-generic"}};
+                                                      {Method::kBatchGeneric, "batch-generic"},
+                                                      {Method::kNaiveAvx2, "naive-avx2"},
+                                                      {Method::kFloor, "floor"}};
     for (const auto& size : sizes) {
         for (int f = 0; f < static_cast<int>(LargeFamily::kCount); ++f) {
             const LargeFamily family = static_cast<LargeFamily>(f);
