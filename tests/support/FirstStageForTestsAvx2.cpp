@@ -14,6 +14,9 @@ using ZELExpCascade::Decision;
 using ZELExpCascade::InstructionSet;
 using ZELExpCascade::Quadratic;
 
+// Its own copy of the generic file's Open: a function shared with that file
+// would be one inline copy among two, and the linker could keep the one built
+// for AVX2 (FirstStage.h, the kernel's linkage rule).
 Decision Open(const Quadratic&, const Quadratic&, InstructionSet) {
     return Decision{ZELExpSignUnknown, ZELExpCascade::Kind::SemiStatic};
 }
