@@ -93,8 +93,11 @@ template <PairContinuation Behind, PairContinuation Redo, InstructionSet Set>
 inline Decision FirstStageThen(const Quadratic& left, const Quadratic& right) {
     const PairState state = StateOfPair(left, right);
     const int answer = TableAnswer(left, right, state);
-    if (ZELExpFloatEnvironment::IsDefault() && !state.tieLikely && answer != kOpen && left.conjugate != &right)
-        return DecisionOf(answer, Kind::SemiStatic);
+    // The probe's branch apart from the others: joined with the hint's, GCC
+    // computes both into one flag first, two instructions more on every pair.
+    if (ZELEXP_CASCADE_UNLIKELY(!ZELExpFloatEnvironment::IsDefault()))
+        return OpenPairThen<Behind, Redo, Set>(left, right, state.index, state.boundOfR, answer);
+    if (!state.tieLikely && answer != kOpen && left.conjugate != &right) return DecisionOf(answer, Kind::SemiStatic);
     return OpenPairThen<Behind, Redo, Set>(left, right, state.index, state.boundOfR, answer);
 }
 
