@@ -86,9 +86,18 @@ void FirstStageBlocks(const Quadratic* q, const double* s, std::size_t n, std::i
 
 // The generic kernel stays out of line, as the AVX2 one is, so that the
 // predicates are short: a test of the instruction set and a jump.
-ZELEXP_CASCADE_NOINLINE ZELEXP_CASCADE_TAIL_CALLS Decision GenericPairDecision(const Quadratic& left, const Quadratic& right) {
+ZELEXP_CASCADE_NOINLINE ZELEXP_CASCADE_TAIL_CALLS Decision GenericPairDecision(const Quadratic& left,
+                                                                              const Quadratic& right) {
     return semistatic::FirstStageThen<&PairLeftOpen, &PairInDefaultEnvironment, InstructionSet::Generic>(left, right);
 }
+
+// The whole cascade for a question met outside the default floating-point
+// environment, for the switched calls below (Switched takes one function).
+Decision PairInDefault(const Quadratic& left, const Quadratic& right, InstructionSet set) {
+    return detail::CascadeCompare(left, right, set);
+}
+Decision ScalarInDefault(const Quadratic& q, double s) { return detail::CascadeCompare(q, s); }
+Decision SignInDefault(const Quadratic& q) { return detail::CascadeSign(q); }
 
 // A number against a double, or the sign of a number, that the first stage
 // leaves open: the stages behind it, or, in another floating-point
@@ -97,9 +106,6 @@ ZELEXP_CASCADE_NOINLINE ZELEXP_CASCADE_TAIL_CALLS Decision GenericPairDecision(c
 // of the default environment. The operands come as they are, not as a
 // question: a question built for the call would be stored on the stack on
 // every call, decided or not.
-Decision ScalarInDefault(const Quadratic& q, double s) { return detail::CascadeCompare(q, s); }
-Decision SignInDefault(const Quadratic& q) { return detail::CascadeSign(q); }
-
 ZELEXP_CASCADE_NOINLINE Decision ScalarLeftOpen(const Quadratic& q, double s) {
     if (ZELEXP_CASCADE_UNLIKELY(!ZELExpFloatEnvironment::IsDefault()))
         return ZELExpFloatEnvironment::Switched<&ScalarInDefault, Quadratic, double>(q, s);
@@ -117,14 +123,6 @@ ZELEXP_CASCADE_NOINLINE Decision SignLeftOpen(const Quadratic& q) {
 Decision PairLeftOpen(const Quadratic& left, const Quadratic& right, InstructionSet set) {
     return detail::StagesBehindFirst::Decide(detail::PairQuestion{left, right, set});
 }
-
-namespace {
-
-Decision PairInDefault(const Quadratic& left, const Quadratic& right, InstructionSet set) {
-    return detail::CascadeCompare(left, right, set);
-}
-
-}  // namespace
 
 Decision PairInDefaultEnvironment(const Quadratic& left, const Quadratic& right, InstructionSet set) {
     return ZELExpFloatEnvironment::Switched<&PairInDefault, Quadratic, Quadratic, InstructionSet>(left, right, set);

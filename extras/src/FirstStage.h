@@ -73,11 +73,11 @@ ZELEXP_CASCADE_NOINLINE Decision OpenPairThen(const Quadratic& left, const Quadr
     if (ZELEXP_CASCADE_UNLIKELY(!ZELExpFloatEnvironment::IsDefault())) return Redo(left, right, Set);
     if (left.conjugate != &right) {
         if (answer != kOpen) return DecisionOf(answer, Kind::SemiStatic);
-        // The tie hint plays no part here: the state is passed without it,
-        // so that the kernel does not pack it into a register for the call.
+        // The state comes as two numbers, in registers: as a record (24
+        // bytes) it would go through memory. The tie hint plays no part here.
         const PairState state{index, boundOfR, false};
         if (OpenOnROnly(state) && RFitsItsResidue(state)) {
-            const int settled = SettledOnR(left, right, state);
+            const int settled = SettledOnR(left, right, index);
             if (settled != kOpen) return DecisionOf(settled, Kind::FixedWidth);
         }
     }
@@ -85,10 +85,10 @@ ZELEXP_CASCADE_NOINLINE Decision OpenPairThen(const Quadratic& left, const Quadr
 }
 
 // The first stage on a pair, and the continuations above for what it leaves
-// open. The environment probe is one more condition of the branch that takes
-// the table's answer: nothing is asked in front of the stage, and the probe's
-// few operations run beside it. The branch reads the tie hint first, known
-// well before the table's answer (FirstStageTies.h).
+// open. The environment probe is a branch of its own, ahead of the one that
+// takes the table's answer: nothing is asked in front of the stage, and the
+// probe's few operations run beside it. That branch reads the tie hint first,
+// known well before the table's answer (FirstStageTies.h).
 template <PairContinuation Behind, PairContinuation Redo, InstructionSet Set>
 inline Decision FirstStageThen(const Quadratic& left, const Quadratic& right) {
     const PairState state = StateOfPair(left, right);

@@ -52,8 +52,8 @@
 // passes the range gate as one. So the stage's answers hold in the default
 // environment only. The one-question entry points (FirstStageThen in
 // FirstStage.h, and the number against a double in FirstStage.cpp) take an
-// answer of the stage only where the environment probe passes, as one more
-// condition of the branch that takes it, and otherwise hand the question on;
+// answer of the stage only where the environment probe passes, tested beside
+// the stage rather than in front of it, and otherwise hand the question on;
 // the blocks of a batch run with the default environment switched in.
 //
 // The bound (per-term sums). With p1..p7 the computed products a1*b2, a2*b1,

@@ -133,20 +133,21 @@ inline int SignOfResidueOfR(const IntegerPair& p) {
 }
 #endif
 
-// The sign of left - right for a pair the table leaves open: where it is a
-// pair of integer records open on R alone with R within its residue, the
+// The sign of left - right for a pair whose state the caller found open on R
+// alone (OpenOnROnly) with R within its residue (RFitsItsResidue), and whose
+// table answer is open: where its records are integers of 64-bit range, the
 // exact answer; otherwise kOpen. With every sign but R's certain, the entry
 // with R made certain and positive is decided (FirstStageTable.h), and the
-// answer is that entry's times the sign of R. Out of line, so that the pairs
-// decided on doubles keep a short path.
-ZELEXP_CASCADE_NOINLINE int SettledOnR(const Quadratic& left, const Quadratic& right, PairState state) {
+// answer is that entry's times the sign of R. index is the state's. Out of
+// line, so that the pairs decided on doubles keep a short path.
+ZELEXP_CASCADE_NOINLINE int SettledOnR(const Quadratic& left, const Quadratic& right, int index) {
 #if defined(ZELEXP_SEMI_STATIC_SETTLES_R)
     IntegerPair p;
-    if (!OpenOnROnly(state) || !RFitsItsResidue(state) || !IntegersOf(left, right, &p)) return kOpen;
-    const PairState positiveR{(state.index & ~(1 << (kSignShift + kR))) | (1 << kR), state.boundOfR, false};
-    return TableAnswer(left, right, positiveR) * SignOfResidueOfR(p);
+    if (!IntegersOf(left, right, &p)) return kOpen;
+    const int positiveR = (index & ~(1 << (kSignShift + kR))) | (1 << kR);
+    return kDecisions.answer[(TypeOf(left, right) << kTypeShift) | positiveR] * SignOfResidueOfR(p);
 #else
-    (void)left, (void)right, (void)state;
+    (void)left, (void)right, (void)index;
     return kOpen;
 #endif
 }
