@@ -123,9 +123,12 @@ COMMANDS
     to the right; a tangent point has none. For each coordinate:
       exact        its exact record in integers, written as an operand: the
                    root a:b:c:lower|upper of a*x^2 - 2*b*x + c, or the
-                   rational b/a (at a tangency, and where the coordinate is
-                   rational). ", exponent E": the common power of two taken
-                   out; the formulas' coefficients are these times 2^E.
+                   rational b/a where that polynomial would have a double
+                   root (a tangency; x when dy = 0, y when dx = 0, with
+                   (dx, dy) from the first centre to the second, or the
+                   normal (p, q)). ", exponent E": the common power of two
+                   taken out; the coefficients of the crossing formulas
+                   (docs/api.md, "Exact crossings") are these times 2^E.
       fits double  yes when the record in doubles is exact (a rational: when
                    the value is a double). For integer centres and radii
                    below 2^k the integers need up to 2k+3, 3k+5 and 4k+7 bits.
