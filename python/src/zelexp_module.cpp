@@ -22,6 +22,7 @@
 #include <ZELExpVersion.h>
 
 #include "ArrayOperands.h"
+#include "CrossingsModule.h"
 #include "StridedWalk.h"
 
 namespace py = pybind11;
@@ -389,4 +390,6 @@ PYBIND11_MODULE(_core, m) {
         "Parameters\n----------\n"
         "a, b, c : float\n    The coefficients.\n\n"
         "Returns\n-------\nint\n    0 for a valid record, else the fault code of first_fault.");
+
+    DefineCrossings(m);
 }
