@@ -155,11 +155,12 @@ int AxisOf(int axis) {
 
 // v as a Python int.
 py::int_ ToPython(const ExactInteger& v) {
-    std::string bytes(8 * v.limbs.size(), '\0');
-    for (std::size_t i = 0; i < v.limbs.size(); ++i)
-        for (int k = 0; k < 8; ++k) bytes[8 * i + k] = static_cast<char>((v.limbs[i] >> (8 * k)) & 0xFF);
+    const std::uint64_t* limbs = v.Limbs();
+    std::string bytes(8 * v.Size(), '\0');
+    for (std::size_t i = 0; i < v.Size(); ++i)
+        for (int k = 0; k < 8; ++k) bytes[8 * i + k] = static_cast<char>((limbs[i] >> (8 * k)) & 0xFF);
     py::object magnitude = py::module_::import("builtins").attr("int").attr("from_bytes")(py::bytes(bytes), "little");
-    return py::int_(v.negative ? -magnitude : magnitude);
+    return py::int_(v.IsNegative() ? -magnitude : magnitude);
 }
 
 // The binary size of a nonzero integer v * 2^shift: bit length and the
@@ -170,15 +171,16 @@ struct Size {
 };
 
 Size SizeOf(const ExactInteger& v, int shift) {
-    const std::size_t n = v.limbs.size();
+    const std::uint64_t* limbs = v.Limbs();
+    const std::size_t n = v.Size();
     std::size_t first = 0;
-    while (v.limbs[first] == 0) ++first;
-    const long top = 64 - __builtin_clzll(v.limbs[n - 1]);
+    while (limbs[first] == 0) ++first;
+    const long top = 64 - __builtin_clzll(limbs[n - 1]);
     return Size{static_cast<long>(64 * (n - 1)) + top + shift,
-                static_cast<long>(64 * first + __builtin_ctzll(v.limbs[first])) + shift};
+                static_cast<long>(64 * first + __builtin_ctzll(limbs[first])) + shift};
 }
 
-bool IsZero(const ExactInteger& v) { return v.limbs.empty(); }
+bool IsZero(const ExactInteger& v) { return v.Size() == 0; }
 
 // v * 2^(shift + scale) as a double, where v has at most 53 significant bits
 // and the result lies in the range of doubles (the caller checked both).
@@ -188,10 +190,11 @@ double DoubleOf(const ExactInteger& v, int shift, long scale) {
     // The significant bits, from the lowest set one: at most 53, in at most two limbs.
     const std::size_t limb = static_cast<std::size_t>(size.low / 64);
     const int bit = static_cast<int>(size.low % 64);
-    std::uint64_t m = v.limbs[limb] >> bit;
-    if (bit && limb + 1 < v.limbs.size()) m |= v.limbs[limb + 1] << (64 - bit);
+    const std::uint64_t* limbs = v.Limbs();
+    std::uint64_t m = limbs[limb] >> bit;
+    if (bit && limb + 1 < v.Size()) m |= limbs[limb + 1] << (64 - bit);
     const double magnitude = std::ldexp(static_cast<double>(m), static_cast<int>(size.low + shift + scale));
-    return v.negative ? -magnitude : magnitude;
+    return v.IsNegative() ? -magnitude : magnitude;
 }
 
 // Why a coordinate has no record in doubles, as to_quadratics reports it.
@@ -225,7 +228,7 @@ RecordFault RecordOf(const Coordinate& c, ZELExpCascade::Quadratic& record) {
     record.a = DoubleOf(c.a, shifts[0], scale);
     record.b = DoubleOf(c.b, 0, scale);
     record.c = rational ? 0.0 : DoubleOf(c.c, 0, scale);
-    record.lowerRoot = rational ? c.b.negative : c.lowerRoot;
+    record.lowerRoot = rational ? c.b.IsNegative() : c.lowerRoot;
     return RecordFault::None;
 }
 
