@@ -861,7 +861,7 @@ class CrossingStatus(_enum.IntEnum):
 
 def _read_only(array):
     """array with its writeable flag cleared (views stay views)."""
-    array = array.view()
+    array = _np.asarray(array).view()
     array.flags.writeable = False
     return array
 
