@@ -16,6 +16,7 @@ import functools
 import math
 import re
 import struct
+import sys
 from fractions import Fraction
 
 import numpy as np
@@ -101,14 +102,22 @@ def _even(f):
 
 
 def nearest_double(v):
-    """The double nearest to u + w*sqrt(d), ties to even (finite results only)."""
+    """The double nearest to u + w*sqrt(d), ties to even (an infinity from the largest double's
+    half ulp on, as IEEE rounding gives it)."""
     u, w, d = v
-    f = float(u + w * _sqrt_approximation(d)) if d else float(u)
-    for direction in (math.inf, -math.inf):
-        while True:
-            other = math.nextafter(f, direction)
-            middle = (Fraction(f) + Fraction(other)) / 2
-            s = oracle.compare_values(v, rational(middle)) * (1 if direction > 0 else -1)
+    approximation = u + w * _sqrt_approximation(d) if d else u
+    try:
+        f = float(approximation)
+    except OverflowError:
+        f = math.copysign(sys.float_info.max, approximation)
+    for direction in (1, -1):
+        while math.isfinite(f):
+            other = math.nextafter(f, direction * math.inf)
+            if math.isinf(other):  # the midpoint beyond the largest double, 2^1024 - 2^970
+                middle = Fraction(f) + direction * Fraction(2) ** 970
+            else:
+                middle = (Fraction(f) + Fraction(other)) / 2
+            s = oracle.compare_values(v, rational(middle)) * direction
             if s > 0 or (s == 0 and not _even(f)):
                 f = other
             else:
@@ -340,8 +349,11 @@ def _check_point(point, expected):
             assert b * b - a * c > 0
         assert oracle.compare_values(value_of(coordinate), value) == 0
         lo, hi = coordinate.enclosure
-        assert oracle.compare_values(rational(lo), value) <= 0 <= oracle.compare_values(rational(hi), value)
-        assert (lo == hi) == (oracle.compare_values(rational(lo), value) == 0 == oracle.compare_values(rational(hi), value))
+        assert lo <= hi and not math.isnan(lo + hi)
+        below = -1 if lo == -math.inf else oracle.compare_values(rational(lo), value)
+        above = 1 if hi == math.inf else oracle.compare_values(rational(hi), value)
+        assert below <= 0 <= above
+        assert (lo == hi) == (below == 0 == above)
         assert coordinate.nearest == float(coordinate) == nearest_double(value)
 
 
@@ -435,6 +447,97 @@ def test_scaled_circles_give_scaled_coordinates(exponent):
             value = (u * f, w * f, d)
             assert oracle.compare_values(value_of(got), value) == 0
             assert got.nearest == nearest_double(value)
+
+
+def double_circles(seed, e):
+    """Circles of random doubles (full mantissas) on the scale 2^e: random ones, pairs a rounded
+    r1 + r2 apart (near tangencies), and a pencil through a point of short mantissas."""
+    rng = np.random.default_rng(seed)
+    scale = 2.0 ** e
+    circles = []
+    for _ in range(10):
+        x, y = rng.normal(size=2) * scale
+        r = (0.5 + abs(rng.normal())) * scale
+        circles.append((float(x), float(y), float(r * r)))
+    for _ in range(3):
+        x, y = rng.normal(size=2) * scale
+        r1, r2 = (0.5 + abs(rng.normal(size=2))) * scale
+        angle = rng.uniform(0, 2 * math.pi)
+        circles.append((float(x), float(y), float(r1 * r1)))
+        circles.append((float(x + (r1 + r2) * math.cos(angle)), float(y + (r1 + r2) * math.sin(angle)), float(r2 * r2)))
+    px, py = (float(np.round(v * 2 ** 20)) * 2.0 ** -20 * scale for v in rng.normal(size=2))
+    for _ in range(5):
+        dx, dy = (float(np.round(v * 2 ** 20)) * 2.0 ** -20 * scale for v in rng.normal(size=2))
+        circles.append((px + dx, py + dy, dx * dx + dy * dy))
+    return circles
+
+
+@pytest.mark.parametrize("e", [0, -500, 480])
+def test_circles_of_random_doubles_against_the_oracle(e):
+    circles = double_circles(e & 0xFF, e)
+    array = np.array(circles)
+    assert np.isfinite(array).all()
+    crossings = zelexp.circle_crossings(array[:, None], array[None])
+    points, where = [], []
+    for i, c1 in enumerate(circles):
+        for j, c2 in enumerate(circles):
+            status, expected = cross_circles(c1, c2)
+            assert crossings.status[i, j] == status
+            for m, point in enumerate(expected):
+                _check_point(crossings.points[i, j, m], point)
+                points.append(point)
+                where.append((i, j, m))
+    assert len(points) > 200
+    flat = crossings.points[tuple(np.array(where).T)]
+    order = zelexp.argsort_points(flat)
+    assert all(compare_points(points[m], points[n]) <= 0 for m, n in zip(order[:-1], order[1:]))
+    pairs = np.random.default_rng(e & 0xFF).integers(0, len(points), (1000, 2))
+    signs = zelexp.compare_xy(flat[pairs[:, 0]], flat[pairs[:, 1]])
+    assert signs.tolist() == [compare_points(points[m], points[n]) for m, n in pairs]
+
+
+MAX, TINY = sys.float_info.max, 5e-324
+
+EXTREME_CIRCLES = [
+    ((2.0 ** 1023, 0, 2.0 ** 1000), (2.0 ** 1023, 2.0 ** 500, 2.0 ** 1000)),
+    ((MAX, 0, 2.0 ** 1020), (MAX, 2.0 ** 510, 2.0 ** 1020)),  # x beyond the largest double: hi = inf
+    ((MAX, -MAX, 2.0 ** 1022), (MAX - 2.0 ** 971, -MAX, 2.0 ** 1022)),
+    ((0, 0, TINY), (2.0 ** -537, 0, TINY)),
+    ((TINY, 0, TINY), (-TINY, 2.0 ** -537, TINY)),
+    ((-2.0 ** 500, 0, 2.0 ** 1000 + 2.0 ** 949), (2.0 ** 500, 0, 2.0 ** 1000)),
+    ((0, 0, 1), (1e-300, 0, 1 + 2.0 ** -52)),
+    ((1e-300, 1e-300, 1e-300), (2e-300, 3e-300, 4e-300)),
+    ((0.1, 0.2, 0.3), (0.4, 0.5, 0.6)),
+    ((1e154, 1e154, 1e308), (-1e154, 2e154, 1e308)),
+]
+
+EXTREME_LINES = [
+    ((0, 0, 1), (1, 0, -TINY)), ((0, 0, 1), (TINY, TINY, 0)), ((0, 0, 1), (1e-300, 1e300, -1e300)),
+    ((MAX, MAX, 2.0 ** 1000), (1, -1, 0)), ((MAX, MAX, 2.0 ** 1000), (1, 1, -MAX)), ((0, 0, TINY), (1, 0, 0)),
+    ((0, 0, 4), (TINY, 0, -2 * TINY)), ((0, 0, 4), (MAX, MAX, 0)), ((0, 0, 4), (MAX, 0, -MAX)),
+    ((0.1, 0.2, 0.3), (0.7, 0.11, -0.13)),
+]
+
+
+@pytest.mark.parametrize("first,second,line", [(c1, c2, False) for c1, c2 in EXTREME_CIRCLES] +
+                         [(c, l, True) for c, l in EXTREME_LINES])
+def test_extreme_scales_against_the_oracle(first, second, line):
+    crossings = (zelexp.circle_line_crossings if line else zelexp.circle_crossings)(first, second)
+    status, points = (cross_circle_line if line else cross_circles)(first, second)
+    assert crossings.status == status
+    for axis, coordinates in enumerate((crossings.x, crossings.y)):
+        records, fits = coordinates.to_quadratics(strict=False)
+        for m, point in enumerate(points):
+            coordinate = coordinates[m]
+            _check_records(coordinate)
+            assert fits[m] == _fits(coordinate)
+            if fits[m]:
+                record = records[m]
+                assert record.is_valid()
+                assert oracle.compare_values(oracle.exact_record((record.a, record.b, record.c, record.lower)),
+                                             point[axis]) == 0
+    for m, point in enumerate(points):
+        _check_point(crossings.points[m], point)
 
 
 # ---------------------------------------------------------------------------
