@@ -725,8 +725,9 @@ def test_to_quadratics_holds_the_coordinates_that_fit(k, seed):
             a, b, c = coordinates[index].coefficients
             bits = max(significant_bits(v) for v in (a, b, c))
             where = ", ".join(str(int(i)) for i in index)
-            with pytest.raises(ValueError, match=re.escape(f"to_quadratics: x[{where}]: its integer ") +
-                               rf"[ABC] needs {bits} significant bits, more than the 53 of a float64"):
+            with pytest.raises(ValueError, match=re.escape(f"to_quadratics: the {'xy'[axis]}-coordinate at index "
+                                                           f"({where}) needs {bits} significant bits in its integer ")
+                               + r"[ABC], more than the 53 of a float64; to_quadratics\(strict=False\) gives"):
                 coordinates.to_quadratics()
     # The records answer as the coordinates do.
     records, fits = crossings.x.to_quadratics(strict=False)
@@ -825,11 +826,16 @@ def test_layouts_and_dtypes_give_the_same_crossings():
      r"compare_xy: q: expected zelexp.Points or zelexp.Point, got list"),
     (lambda: zelexp.argsort_points(zelexp.circle_crossings([0, 0, 1], [1, 0, 1]).x), TypeError,
      r"argsort_points: points: expected zelexp.Points or zelexp.Point, got Coordinates"),
+    (lambda: zelexp.nearest(zelexp.circle_crossings([0, 0, 1], [1, 0, 1]).points), TypeError,
+     r"nearest: x: expected zelexp.Quadratics, zelexp.Quadratic, zelexp.Coordinates or zelexp.Coordinate, "
+     r"got Points"),
+    (lambda: zelexp.circle_crossings([0, 0, 25], [6, 0, 25]).x[0].compare(zelexp.Quadratic(1, 3, 0, False)),
+     TypeError, r"compare: expected a Coordinate, got Quadratic"),
     (lambda: zelexp.compare_xy(zelexp.circle_crossings(np.zeros((3, 3)), [1, 0, 1]).points,
                                zelexp.circle_crossings(np.zeros((4, 3)), [1, 0, 1]).points), ValueError,
      r"compare_xy: the shapes of p \(3, 2\) and q \(4, 2\) do not broadcast together"),
 ], ids=["circle-shapes", "line-shapes", "last-axis", "zero-d-line", "big-integer", "big-integer-line", "strings",
-        "ragged", "compare-xy-type", "argsort-type", "compare-xy-shapes"])
+        "ragged", "compare-xy-type", "argsort-type", "nearest-type", "coordinate-compare-type", "compare-xy-shapes"])
 def test_refused_input(call, error, words):
     with pytest.raises(error, match=words):
         call()

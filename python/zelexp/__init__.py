@@ -785,6 +785,9 @@ def nearest(x, check=False):
         if check:
             x._require_points("nearest")
         return _result(_core.nearest_of_coordinates(x._store, x._slots, x._axis), x.shape)
+    if not isinstance(x, (Quadratics, Quadratic)):
+        raise TypeError(f"nearest: x: expected zelexp.Quadratics, zelexp.Quadratic, zelexp.Coordinates or "
+                        f"zelexp.Coordinate, got {type(x).__name__}")
     return _of_each_record("nearest", x, check, None, lambda records, _: _core.nearest_of_records(*records))
 
 
@@ -1091,8 +1094,9 @@ class Coordinates(_SlotView):
         if bad.size:
             flat = int(bad[0])
             coordinate = self[_index(flat, self.shape)] if self.shape else self[()]
-            raise ValueError(f"to_quadratics: x{_where(flat, self.shape)}: {self._why_no_record(coordinate, faults.flat[flat])}"
-                             f"; to_quadratics(strict=False) gives the records that fit and a mask")
+            raise ValueError(f"to_quadratics: the {'xy'[self._axis]}-coordinate{_at(flat, self.shape)} "
+                             f"{self._why_no_record(coordinate, faults.flat[flat])}; "
+                             f"to_quadratics(strict=False) gives the records that fit and a mask")
         return records
 
     @staticmethod
@@ -1102,10 +1106,10 @@ class Coordinates(_SlotView):
         named = {"A": a, "B": b} if coordinate.is_rational else {"A": a, "B": b, "C": c}
         if fault == 2:
             name, bits = max(((n, _significant_bits(v)) for n, v in named.items()), key=lambda item: item[1])
-            return f"its integer {name} needs {bits} significant bits, more than the 53 of a float64"
+            return f"needs {bits} significant bits in its integer {name}, more than the 53 of a float64"
         tops = [abs(v).bit_length() for v in named.values() if v]
         lows = [(abs(v) & -abs(v)).bit_length() - 1 for v in named.values() if v]
-        return (f"its integers span {max(tops) - min(lows)} bits, beyond the exponent range of a float64 "
+        return (f"has integers that span {max(tops) - min(lows)} bits, beyond the exponent range of a float64 "
                 f"(2**-1074 to 2**1024)")
 
 
