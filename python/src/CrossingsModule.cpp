@@ -1,12 +1,13 @@
 // The crossing points of circles and lines in zelexp._core: built exactly by
 // the cascade's library, held in a store that the Python layer's views index.
 //
-// A store holds two point slots for each crossing, in C order of the
-// crossings; slot 2*i + k is point k of crossing i. The Python layer keeps
-// int64 arrays of slots (-1 where a crossing has fewer points) and passes
-// them back with the store, so that indexing, slicing and broadcasting are
-// numpy's own. A store is never changed once built: the functions here read
-// it without the GIL.
+// A store holds the points of the crossings of one call, in C order of the
+// crossings and then in the order of each crossing (only the points a
+// crossing has: a point takes some 440 bytes). The Python layer keeps int64
+// arrays of slots, the points' indices in the store (-1 where a crossing has
+// fewer than two), and passes them back with the store, so that indexing,
+// slicing and broadcasting are numpy's own. A store is never changed once
+// built: the functions here read it without the GIL.
 
 #include "CrossingsModule.h"
 
@@ -40,7 +41,7 @@ using ZELExpCascade::CrossingStatus;
 using ZELExpCascade::ExactInteger;
 
 struct CrossingStore {
-    std::vector<CrossingPoint> points;  // two slots per crossing
+    std::vector<CrossingPoint> points;
 };
 
 using Store = std::shared_ptr<CrossingStore>;
@@ -60,46 +61,28 @@ std::int8_t StatusCode(CrossingStatus status) {
     return -2;
 }
 
-// What the Python layer receives for a set of crossings: the store, the
-// status of each crossing (the inputs' shape), and the slots and sigmas of
-// its two points (that shape and 2).
-py::tuple Deliver(std::shared_ptr<CrossingStore> store, py::array_t<std::int8_t> status,
-                  const std::vector<std::ptrdiff_t>& shape) {
-    std::vector<std::ptrdiff_t> pointShape = shape;
-    pointShape.push_back(2);
-    py::array_t<std::int64_t> slots(pointShape);
-    py::array_t<std::int8_t> sigma(pointShape);
-    std::int64_t* s = slots.mutable_data();
-    std::int8_t* g = sigma.mutable_data();
-    const std::int8_t* codes = status.data();
-    const std::size_t n = CountOf(shape);
-    for (std::size_t i = 0; i < n; ++i) {
-        const int count = codes[i] == 0 ? 2 : codes[i] == 1 ? 1 : 0;
-        for (int k = 0; k < 2; ++k) {
-            const std::size_t slot = 2 * i + static_cast<std::size_t>(k);
-            s[slot] = k < count ? static_cast<std::int64_t>(slot) : -1;
-            g[slot] = k < count ? static_cast<std::int8_t>(store->points[slot].sigma) : 0;
-        }
-    }
-    return py::make_tuple(Store(std::move(store)), status, slots, sigma);
-}
-
 // cross(first, second) for each element of six arrays of one shape: the
-// first operand's three numbers, then the second's.
+// first operand's three numbers, then the second's. What the Python layer
+// receives: the store, the status of each crossing (the inputs' shape), and
+// the slots and sigmas of its two points (that shape and 2; -1 and 0 where
+// it has fewer).
 template <class Second, class Cross>
 py::tuple CrossAll(const py::array& u1, const py::array& v1, const py::array& w1, const py::array& u2,
                    const py::array& v2, const py::array& w2, Cross cross) {
     const std::vector<std::ptrdiff_t> shape = ShapeOf(u1);
     const Operand o[6] = {Take(u1, shape, false, "u1"), Take(v1, shape, false, "v1"), Take(w1, shape, false, "w1"),
                           Take(u2, shape, false, "u2"), Take(v2, shape, false, "v2"), Take(w2, shape, false, "w2")};
-    const std::size_t n = CountOf(shape);
     auto store = std::make_shared<CrossingStore>();
-    py::array_t<std::int8_t> status(shape);
+    std::vector<std::ptrdiff_t> pointShape = shape;
+    pointShape.push_back(2);
+    py::array_t<std::int8_t> status(shape), sigma(pointShape);
+    py::array_t<std::int64_t> slots(pointShape);
     std::int8_t* codes = status.mutable_data();
+    std::int8_t* sigmas = sigma.mutable_data();
+    std::int64_t* slot = slots.mutable_data();
     const StridedLayout<6> layout = LayoutOf<6>(shape, {&o[0], &o[1], &o[2], &o[3], &o[4], &o[5]});
     {
         py::gil_scoped_release release;
-        store->points.resize(2 * n);
         std::size_t i = 0;
         WalkStrided(layout, [&](const std::array<std::ptrdiff_t, 6>& at) {
             const ZELExpCascade::Circle first{At<double>(o[0], at[0]), At<double>(o[1], at[1]),
@@ -108,11 +91,20 @@ py::tuple CrossAll(const py::array& u1, const py::array& v1, const py::array& w1
             Crossings crossings = cross(first, second);
             codes[i] = StatusCode(crossings.status);
             const int count = ZELExpCascade::PointCount(crossings.status);
-            for (int k = 0; k < count; ++k) store->points[2 * i + static_cast<std::size_t>(k)] = std::move(crossings.points[k]);
+            for (int k = 0; k < 2; ++k, ++slot, ++sigmas) {
+                if (k < count) {
+                    *slot = static_cast<std::int64_t>(store->points.size());
+                    *sigmas = static_cast<std::int8_t>(crossings.points[k].sigma);
+                    store->points.push_back(std::move(crossings.points[k]));
+                } else {
+                    *slot = -1;
+                    *sigmas = 0;
+                }
+            }
             ++i;
         });
     }
-    return Deliver(std::move(store), status, shape);
+    return py::make_tuple(Store(std::move(store)), status, slots, sigma);
 }
 
 py::tuple CrossCircles(const py::array& x1, const py::array& y1, const py::array& s1, const py::array& x2,
@@ -379,8 +371,8 @@ py::array_t<std::int64_t> ArgsortPoints(const Store& store, const py::array& slo
 void DefineCrossings(py::module_& m) {
     py::class_<CrossingStore, std::shared_ptr<CrossingStore>>(
         m, "CrossingStore",
-        "The exact crossing points of one call of cross_circles or cross_circle_lines, two slots per "
-        "crossing (slot 2*i + k is point k of crossing i in C order); never changed once built.");
+        "The exact crossing points of one call of cross_circles or cross_circle_lines, in C order of the "
+        "crossings (the points each has, in its order); never changed once built.");
 
     static const std::string kCrossReturns =
         "Returns\n-------\ntuple of (CrossingStore, numpy.ndarray, numpy.ndarray, numpy.ndarray)\n"

@@ -839,9 +839,10 @@ def argsort(x, axis=-1, *, check=False):
 #
 # The library builds each coordinate of a crossing point as a record of exact
 # integers (see Coordinate) and keeps the points in a store of the compiled
-# module, two slots for each crossing. The views here (Crossings, Points,
-# Coordinates) hold int64 arrays of slots, -1 for an empty slot, so that
-# indexing, slicing and broadcasting are numpy's own.
+# module, only those that the crossings have. The views here (Crossings,
+# Points, Coordinates) hold int64 arrays of slots, the points' places in the
+# store, two for each crossing and -1 where it has fewer, so that indexing,
+# slicing and broadcasting are numpy's own.
 
 class CrossingStatus(_enum.IntEnum):
     """What a crossing holds, as Crossings.status gives it (int8 codes).
