@@ -953,3 +953,21 @@ def test_concurrent_calls_agree():
             np.testing.assert_array_equal(status, reference.status)
             np.testing.assert_array_equal(got, order)
             np.testing.assert_array_equal(signs, np.where(reference.points.mask, -2, 0))
+
+
+# ---------------------------------------------------------------------------
+# The package README's example of crossing points shows what it says.
+
+def test_readme_example_of_crossings():
+    import os
+    readme = os.path.join(os.path.dirname(__file__), "..", "README.md")
+    with open(readme, encoding="utf-8") as f:
+        text = f.read()
+    section = text[text.index("\n## Crossing points\n"):]
+    scope = {}
+    exec(compile(re.search(r"```python\n(.*?)```", section, re.S).group(1), "python/README.md", "exec"), scope)
+    crossings, points, order = scope["crossings"], scope["points"], scope["order"]
+    np.testing.assert_array_equal(crossings.status, np.where(np.eye(3, dtype=bool), S.IDENTICAL, S.TWO))
+    assert zelexp.compare_xy(points[0, 1], points[1, 0]).tolist() == [0, 0]
+    flat = points[np.unravel_index(order, points.shape)]
+    assert (zelexp.compare_xy(flat[:11], flat[1:12]) <= 0).all() and flat.mask.tolist() == [False] * 12 + [True] * 6
