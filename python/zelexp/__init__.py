@@ -29,6 +29,13 @@ lists; any contiguity and strides. A value that float64 does not hold exactly
 is refused with a ValueError rather than rounded, since a rounded coefficient
 is another number. Flags are booleans (or integers, nonzero meaning lower).
 Shapes broadcast as in numpy. The work runs without the GIL.
+
+Crossing points. circle_crossings and circle_line_crossings build the points
+where circles (x, y, squared radius) cross each other or lines (p, q, t),
+with every coordinate held exactly in integers (Coordinate); compare_xy and
+argsort_points order the points by x and then y, nearest gives their
+coordinates' nearest doubles, and Coordinates.to_quadratics their records in
+doubles where those hold them.
 """
 
 import enum as _enum
