@@ -193,13 +193,8 @@ def all_pairs(k, seed):
             for k_, point in enumerate(expected[i][j][1]):
                 points[2 * (i * len(circles) + j) + k_] = point
     present = [n for n, p in enumerate(points) if p is not None]
-    ordered = sorted(present, key=functools.cmp_to_key(lambda m, n: compare_points(points[m], points[n])))
-    rank = np.full(len(points), np.iinfo(np.int64).max, np.int64)
-    current = 0
-    for position, n in enumerate(ordered):
-        if position and compare_points(points[ordered[position - 1]], points[n]) != 0:
-            current += 1
-        rank[n] = current
+    rank = np.full(len(points), np.iinfo(np.int64).max, np.int64)  # the empty slots after every point
+    rank[present] = _ranks([points[n] for n in present])
     return circles, through, crossings, expected, points, rank
 
 
@@ -600,6 +595,69 @@ def test_coordinate_comparisons_follow_the_oracle(k, seed):
     assert (a.x == 1.0) is False and (a.x != "x") is True
     with pytest.raises(TypeError):
         a.x < 1.0
+
+
+def _ranks(points):
+    """The oracle's rank of each point in the order of x and then y (equal points, equal ranks)."""
+    ordered = sorted(range(len(points)), key=functools.cmp_to_key(lambda m, n: compare_points(points[m], points[n])))
+    rank = np.empty(len(points), np.int64)
+    current = 0
+    for position, n in enumerate(ordered):
+        if position and compare_points(points[ordered[position - 1]], points[n]) != 0:
+            current += 1
+        rank[n] = current
+    return rank
+
+
+@pytest.mark.parametrize("k", [8, 26])
+def test_points_of_circles_and_lines_compare_across_calls(k):
+    # Circles centred on the x axis through (px, +-py): their points share x and differ in y.
+    # Circles through a second point, some with one centre height (pairs with dy = 0, whose x is
+    # rational), and lines through the points: equal points of different calls and forms.
+    rng = np.random.default_rng(k)
+    top = 2 ** (k - 1)
+    (px, py), (qx, qy) = (tuple(int(v) for v in rng.integers(-top // 4, top // 4, 2)) for _ in range(2))
+    circles = [(cx, 0, (cx - px) ** 2 + py * py) for cx in (int(v) for v in rng.integers(-top // 2, top // 2, 5))]
+    height = int(rng.integers(-top // 2, top // 2))
+    centres = [(int(cx), height) for cx in rng.integers(-top // 2, top // 2, 3)]
+    centres += [tuple(int(v) for v in rng.integers(-top // 2, top // 2, 2)) for _ in range(3)]
+    circles += [(cx, cy, (cx - qx) ** 2 + (cy - qy) ** 2) for cx, cy in centres]
+    lines = [(1, 0, -px), (0, 1, -qy), (py - qy, qx - px, -(py - qy) * px - (qx - px) * py)]
+    lines += [(p, q, -(p * qx + q * qy)) for p, q in (tuple(int(v) for v in rng.integers(-top, top, 2)) for _ in range(3))]
+    circles = [tuple(map(float, c)) for c in circles]
+    lines = [tuple(map(float, line)) for line in lines]
+    a, b = np.array(circles), np.array(lines)
+    calls = [(zelexp.circle_crossings(a[:, None], a[None]), [(u, v) for u in circles for v in circles], cross_circles),
+             (zelexp.circle_line_crossings(a[:, None], b[None]), [(u, v) for u in circles for v in lines],
+              cross_circle_line)]
+    points, flats = [], []
+    for crossings, pairs, cross in calls:
+        expected = [None] * crossings.points.size
+        for n, (u, v) in enumerate(pairs):
+            status, found = cross(u, v)
+            assert crossings.status.flat[n] == status
+            for m, point in enumerate(found):
+                expected[2 * n + m] = point
+        present = [n for n, point in enumerate(expected) if point is not None]
+        flat = _flat_points(crossings)[present]
+        for n, point in zip(present, flat):
+            _check_point(point, expected[n])
+        points += [expected[n] for n in present]
+        flats.append(flat)
+    rank = _ranks(points)
+    ranks = [rank[:len(flats[0])], rank[len(flats[0]):]]
+    for left in range(2):
+        for right in range(2):
+            signs = zelexp.compare_xy(flats[left][:, None], flats[right][None, :])
+            np.testing.assert_array_equal(signs, np.sign(ranks[left][:, None] - ranks[right][None, :]))
+    # The x-coordinates alone: ties between points that differ in y.
+    everything = [flats[0][n] for n in range(len(flats[0]))] + [flats[1][n] for n in range(len(flats[1]))]
+    ties = 0
+    for m, n in rng.integers(0, len(points), (600, 2)):
+        expected = oracle.compare_values(points[m][0], points[n][0])
+        assert everything[m].x.compare(everything[n].x) == expected
+        ties += expected == 0 and compare_points(points[m], points[n]) != 0
+    assert ties > 10
 
 
 def test_argsort_points_along_axes():
