@@ -43,11 +43,11 @@ struct Truncated {
 };
 
 Roundings RoundTruncated(const Truncated& t) {
-    const bool exact = !t.round && !t.sticky;
     const std::uint64_t nearestMantissa =
         t.mantissa + (t.round && (t.sticky || (t.mantissa & 1) != 0) ? 1 : 0);
-    double down = Assemble(t.mantissa, t.ulpExponent);
-    if (down == kInfinity) down = kMax;  // 2^1024 or more, truncated
+    const double down = Assemble(t.mantissa, t.ulpExponent);
+    if (down == kInfinity) return {kMax, kInfinity, kInfinity, false};  // 2^1024 or more
+    const bool exact = !t.round && !t.sticky;
     return {down, exact ? down : Assemble(t.mantissa + 1, t.ulpExponent), Assemble(nearestMantissa, t.ulpExponent),
             exact};
 }
@@ -89,6 +89,17 @@ Truncated TruncateMagnitude(const Integer& magnitude, const Integer& denominator
 
 Roundings Negated(const Roundings& r) { return {-r.up, -r.down, -r.nearest, r.exact}; }
 
+// 64 bits of |x| from bit `from` up, read from its limbs (mpz_getlimbn
+// gives the magnitude's), with no allocation.
+std::uint64_t BitsFrom(mpz_srcptr x, std::size_t from) {
+    static_assert(GMP_NUMB_BITS == 64, "64-bit limbs");
+    const std::size_t limb = from / 64, offset = from % 64;
+    const std::size_t size = mpz_size(x);
+    const std::uint64_t low = limb < size ? mpz_getlimbn(x, static_cast<mp_size_t>(limb)) : 0;
+    const std::uint64_t high = limb + 1 < size ? mpz_getlimbn(x, static_cast<mp_size_t>(limb + 1)) : 0;
+    return offset == 0 ? low : (low >> offset) | (high << (64 - offset));
+}
+
 }  // namespace
 
 Roundings RoundRational(const Integer& numerator, const Integer& denominator) {
@@ -102,11 +113,30 @@ Roundings RoundRational(const Integer& numerator, const Integer& denominator) {
     return Negated(RoundTruncated(TruncateMagnitude(-numerator, denominator)));
 }
 
+// numerator * 2^exponent needs no division: its mantissa is a window of the
+// integer's bits, and the bits below the window give the rounding bit and
+// (with the lowest set bit) the sticky bit.
 Rounded RoundScaled(const Integer& numerator, long exponent) {
-    const Roundings r = exponent >= 0
-                            ? RoundRational(ShiftLeft(numerator, static_cast<std::size_t>(exponent)), 1)
-                            : RoundRational(numerator, ShiftLeft(1, static_cast<std::size_t>(-exponent)));
-    return {r.nearest, r.exact};
+    if (numerator.IsZero()) return {0.0, true};
+    const long binade = static_cast<long>(numerator.Bits()) - 1 + exponent;  // of |value|
+    Truncated t;
+    if (binade > 1023) {
+        t = {(std::uint64_t{1} << 53) - 1, 971, true, true};  // beyond every finite double
+    } else {
+        t.ulpExponent = binade - 52 > kMinUlpExponent ? binade - 52 : kMinUlpExponent;
+        const long drop = t.ulpExponent - exponent;  // the integer's bits below the ulp
+        if (drop <= 0) {
+            t.mantissa = BitsFrom(numerator.get(), 0) << (-drop);  // at most 53 bits: exact
+            t.round = t.sticky = false;
+        } else {
+            const std::size_t d = static_cast<std::size_t>(drop);
+            t.mantissa = BitsFrom(numerator.get(), d) & ((std::uint64_t{1} << 53) - 1);
+            t.round = ((BitsFrom(numerator.get(), d - 1) & 1) != 0);
+            t.sticky = numerator.TrailingZeros() < d - 1;  // a set bit below the rounding bit
+        }
+    }
+    const Roundings r = RoundTruncated(t);
+    return {numerator.Sign() > 0 ? r.nearest : -r.nearest, r.exact};
 }
 
 // With s = floor(2^t * sqrt(D)): s <= 2^t*sqrt(D) < s + 1, equal on the left
