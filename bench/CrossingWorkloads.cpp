@@ -105,80 +105,112 @@ void AddCrossings(Random& random, CrossingSet* set) {
         if (i == j || !CrossInTwoPoints(set->circles[i], set->circles[j])) continue;
         set->crossings.push_back(CirclePair{i, j});
     }
-    for (const CirclePair& c : set->crossings) {
-        set->points.push_back(PointSource{c, 0});
-        set->points.push_back(PointSource{c, 1});
+    for (std::size_t i = 0; i < kPoolCrossings; ++i) {
+        set->points.push_back(PointSource{set->crossings[i], 0});
+        set->points.push_back(PointSource{set->crossings[i], 1});
     }
+}
+
+constexpr std::size_t kPool = 2 * kPoolCrossings;
+
+std::vector<PointPair>& PairsOf(CrossingSet* set, CrossingWorkload w, PoolSize size) {
+    return set->pairs[static_cast<int>(w)][static_cast<int>(size)];
 }
 
 void AddRandomPairs(Random& random, CrossingSet* set) {
-    const std::size_t pool = 2 * set->crossings.size();
-    auto& pairs = set->pairs[static_cast<int>(CrossingWorkload::kRandom)];
-    while (pairs.size() < kComparedPairs) {
-        pairs.push_back(PointPair{static_cast<std::uint32_t>(random.Below(pool)),
-                                  static_cast<std::uint32_t>(random.Below(pool))});
+    for (PoolSize size : {PoolSize::kWhole, PoolSize::kSmall}) {
+        const std::size_t pool = size == PoolSize::kWhole ? kPool : kSmallPool;
+        auto& pairs = PairsOf(set, CrossingWorkload::kRandom, size);
+        while (pairs.size() < kComparedPairs) {
+            pairs.push_back(PointPair{static_cast<std::uint32_t>(random.Below(pool)),
+                                      static_cast<std::uint32_t>(random.Below(pool))});
+        }
     }
 }
 
-// Neighbours in the order of approximate x, at every second rank of the pool.
+// Neighbours in the order of approximate x, at random ranks of the pool (the
+// small pool: its points sorted among themselves).
 void AddNeighbourPairs(Random& random, CrossingSet* set) {
-    const std::size_t pool = 2 * set->crossings.size();
-    std::vector<long double> key(pool);
-    for (std::size_t i = 0; i < pool; ++i) key[i] = ApproximateX(set->circles, set->points[i]);
-    std::vector<std::uint32_t> order(pool);
-    std::iota(order.begin(), order.end(), 0u);
-    std::stable_sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) { return key[a] < key[b]; });
-    auto& pairs = set->pairs[static_cast<int>(CrossingWorkload::kNeighbours)];
-    for (std::size_t k = 0; pairs.size() < kComparedPairs; ++k) {
-        const std::size_t rank = (2 * k) % (pool - 1);
-        const std::uint32_t x = order[rank], y = order[rank + 1];
-        pairs.push_back(random.Coin() ? PointPair{x, y} : PointPair{y, x});
+    std::vector<long double> key(kPool);
+    for (std::size_t i = 0; i < kPool; ++i) key[i] = ApproximateX(set->circles, set->points[i]);
+    for (PoolSize size : {PoolSize::kWhole, PoolSize::kSmall}) {
+        const std::size_t pool = size == PoolSize::kWhole ? kPool : kSmallPool;
+        std::vector<std::uint32_t> order(pool);
+        std::iota(order.begin(), order.end(), 0u);
+        std::stable_sort(order.begin(), order.end(),
+                         [&](std::uint32_t a, std::uint32_t b) { return key[a] < key[b]; });
+        auto& pairs = PairsOf(set, CrossingWorkload::kNeighbours, size);
+        while (pairs.size() < kComparedPairs) {
+            const std::size_t rank = random.Below(pool - 1);
+            const std::uint32_t x = order[rank], y = order[rank + 1];
+            pairs.push_back(random.Coin() ? PointPair{x, y} : PointPair{y, x});
+        }
     }
 }
 
-// Pencils of three circles through an integer point h: centres h + v_i with
-// the components of v_i in [-(2^(k-1) - 1), 2^(k-1) - 1] and |v_i|^2 at least
-// 2^(2k-4), so that the centres stay within 2^k - 1, the radii lie in
-// [2^(k-2), 2^k) and s_i = |v_i|^2 < 2^(2k-1) is exact in doubles. The
-// crossings (C1, C2) and (C1, C3) both pass through h; h is the point to the
-// left of the directed line from the first centre to the second when the
-// cross product of (c2 - c1) and (h - c1) is positive (sigma = +1), and the
-// smaller-x point when sigma*dy > 0.
-void AddPencils(Random& random, int bits, CrossingSet* set) {
-    const std::int64_t half = (std::int64_t{1} << (bits - 1)) - 1;
+// Pencils of three circles through one point h = (H + u/m, W + w/m): integer
+// centres c_i = (H + a_i, W + b_i) with |a_i|, |b_i| <= 2^(k-1) - 2 and
+// |H|, |W| <= 2^(k-1) - 2, so that the centres stay within 2^k - 1; with
+// v_i = m*(c_i - h) = (m*a_i - u, m*b_i - w), s_i = |v_i|^2/m^2, which must be
+// an integer, at least 2^(2k-4) (radii in [2^(k-2), 2^k)) and below 2^(2k-1)
+// (exact in doubles). (u, w, m) = (0, 0, 1): an integer h; (3, 4, 5): h on
+// fifths, and then s_i is an integer exactly when a_i = 2*b_i (mod 5).
+// The crossings (C1, C2) and (C1, C3) both pass through h. h is the point to
+// the left of the directed line from the first centre to the second
+// (sigma = +1) when the cross product of (c2 - c1) and (h - c1), that of
+// (c2 - c1) and -v1 up to the factor m, is positive; and it is the
+// smaller-x point (index 0) when sigma*dy > 0. Each of the kPencils pencils
+// adds its two points h; the 10^5 pairs are those two of a random pencil, in
+// a random order.
+void AddPencils(Random& random, int bits, std::int64_t u, std::int64_t w, std::int64_t m,
+                CrossingWorkload workload, CrossingSet* set) {
+    const std::int64_t half = (std::int64_t{1} << (bits - 1)) - 2;
     const std::int64_t minSquare = std::int64_t{1} << (2 * bits - 4);
-    auto& pairs = set->pairs[static_cast<int>(CrossingWorkload::kTies)];
+    struct Offset {
+        std::int64_t a, b, vx, vy, s;
+    };
     auto offset = [&] {
         for (;;) {
-            const std::int64_t vx = random.Between(-half, half), vy = random.Between(-half, half);
-            if (vx * vx + vy * vy >= minSquare) return IntCircle{vx, vy, vx * vx + vy * vy};
+            const std::int64_t a = random.Between(-half, half), b = random.Between(-half, half);
+            const std::int64_t vx = m * a - u, vy = m * b - w;
+            const std::int64_t square = vx * vx + vy * vy;
+            if (square % (m * m) != 0) continue;
+            const std::int64_t s = square / (m * m);
+            if (s >= minSquare && s < (std::int64_t{1} << (2 * bits - 1))) return Offset{a, b, vx, vy, s};
         }
     };
-    auto atH = [&](std::uint32_t first, std::uint32_t second, std::int64_t hx, std::int64_t hy) {
+    auto atH = [&](std::uint32_t first, std::uint32_t second, const Offset& v1) {
         const IntCircle& c1 = set->circles[first];
         const IntCircle& c2 = set->circles[second];
-        const Wide cross = Wide(c2.x - c1.x) * (hy - c1.y) - Wide(c2.y - c1.y) * (hx - c1.x);
+        const Wide cross = -(Wide(c2.x - c1.x) * v1.vy - Wide(c2.y - c1.y) * v1.vx);
         const int sigma = cross > 0 ? 1 : -1;
         const bool smaller = sigma * (c2.y - c1.y) > 0;
         return PointSource{CirclePair{first, second}, static_cast<std::uint8_t>(smaller ? 0 : 1)};
     };
-    while (pairs.size() < kComparedPairs) {
+    std::vector<std::uint32_t> first;  // the index of each pencil's first point h
+    while (first.size() < kPencils) {
         const std::int64_t hx = random.Between(-half, half), hy = random.Between(-half, half);
-        const IntCircle v1 = offset(), v2 = offset(), v3 = offset();
-        const IntCircle c1{hx + v1.x, hy + v1.y, v1.s}, c2{hx + v2.x, hy + v2.y, v2.s}, c3{hx + v3.x, hy + v3.y, v3.s};
+        const Offset v1 = offset(), v2 = offset(), v3 = offset();
         // Not tangent at h (centres not on one line with h), no shared centre
         // coordinate, and two different circles C2, C3.
-        if (v1.x * v2.y == v1.y * v2.x || v1.x * v3.y == v1.y * v3.x) continue;
-        if (c1.x == c2.x || c1.y == c2.y || c1.x == c3.x || c1.y == c3.y) continue;
-        if (v2.x == v3.x && v2.y == v3.y) continue;
+        if (Wide(v1.vx) * v2.vy == Wide(v1.vy) * v2.vx || Wide(v1.vx) * v3.vy == Wide(v1.vy) * v3.vx) continue;
+        if (v1.a == v2.a || v1.b == v2.b || v1.a == v3.a || v1.b == v3.b) continue;
+        if (v2.a == v3.a && v2.b == v3.b) continue;
         const auto i1 = static_cast<std::uint32_t>(set->circles.size());
-        set->circles.push_back(c1);
-        set->circles.push_back(c2);
-        set->circles.push_back(c3);
-        const auto p = static_cast<std::uint32_t>(set->points.size());
-        set->points.push_back(atH(i1, i1 + 1, hx, hy));
-        set->points.push_back(atH(i1, i1 + 2, hx, hy));
-        pairs.push_back(random.Coin() ? PointPair{p, p + 1} : PointPair{p + 1, p});
+        set->circles.push_back(IntCircle{hx + v1.a, hy + v1.b, v1.s});
+        set->circles.push_back(IntCircle{hx + v2.a, hy + v2.b, v2.s});
+        set->circles.push_back(IntCircle{hx + v3.a, hy + v3.b, v3.s});
+        first.push_back(static_cast<std::uint32_t>(set->points.size()));
+        set->points.push_back(atH(i1, i1 + 1, v1));
+        set->points.push_back(atH(i1, i1 + 2, v1));
+    }
+    for (PoolSize size : {PoolSize::kWhole, PoolSize::kSmall}) {
+        const std::size_t pencils = size == PoolSize::kWhole ? first.size() : kSmallPool / 2;
+        auto& pairs = PairsOf(set, workload, size);
+        while (pairs.size() < kComparedPairs) {
+            const std::uint32_t p = first[random.Below(pencils)];
+            pairs.push_back(random.Coin() ? PointPair{p, p + 1} : PointPair{p + 1, p});
+        }
     }
 }
 
@@ -191,15 +223,22 @@ CrossingSet Build(int bits) {
     AddCrossings(random, &set);
     AddRandomPairs(random, &set);
     AddNeighbourPairs(random, &set);
-    AddPencils(random, bits, &set);
+    AddPencils(random, bits, 0, 0, 1, CrossingWorkload::kTies, &set);
+    AddPencils(random, bits, 3, 4, 5, CrossingWorkload::kRationalTies, &set);
     for (int w = 0; w < static_cast<int>(CrossingWorkload::kCount); ++w) {
-        for (const PointPair& p : set.pairs[w]) {
-            set.signs[w].push_back(ExactCompareX(set.circles, set.points[p.left], set.points[p.right]));
+        for (int size = 0; size < static_cast<int>(PoolSize::kCount); ++size) {
+            for (const PointPair& p : set.pairs[w][size]) {
+                set.signs[w][size].push_back(ExactCompareX(set.circles, set.points[p.left], set.points[p.right]));
+            }
         }
     }
     // The ties are ties by construction: a check of the oracle.
-    for (int s : set.signs[static_cast<int>(CrossingWorkload::kTies)]) {
-        if (s != 0) throw std::logic_error("a pencil's crossings at h are not an exact tie");
+    for (CrossingWorkload ties : {CrossingWorkload::kTies, CrossingWorkload::kRationalTies}) {
+        for (PoolSize size : {PoolSize::kWhole, PoolSize::kSmall}) {
+            for (int s : set.Signs(ties, size)) {
+                if (s != 0) throw std::logic_error("a pencil's crossings at h are not an exact tie");
+            }
+        }
     }
     return set;
 }
@@ -211,10 +250,13 @@ const char* Name(CrossingWorkload workload) {
         case CrossingWorkload::kRandom: return "random";
         case CrossingWorkload::kNeighbours: return "neighbours";
         case CrossingWorkload::kTies: return "ties";
+        case CrossingWorkload::kRationalTies: return "rational-ties";
         case CrossingWorkload::kCount: break;
     }
     return "?";
 }
+
+const char* Suffix(PoolSize size) { return size == PoolSize::kSmall ? "-small" : ""; }
 
 const CrossingSet& Crossings(int bits) {
     static const CrossingSet sets[] = {Build(kBitSizes[0]), Build(kBitSizes[1]), Build(kBitSizes[2])};

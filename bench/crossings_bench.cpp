@@ -4,15 +4,20 @@
 // circles and pairs is crossings_cgal_bench.cpp.
 //
 // Names are crossings/<workload>-k<k>/<method> for the comparisons (10^5
-// pairs a pass, each answer stored to an int8 array) and cross/k<k>/<method>
+// pairs a pass, each answer stored to an int8 array; workloads random,
+// neighbours, ties and rational-ties, each from its whole pool of 2^15 points
+// and, with the suffix -small, from 2^10 of them that stay in L2; see
+// CrossingWorkloads.h) and cross/k<k>/<method>
 // for the constructions (10^5 circle pairs that cross in two points):
 //   compare-x   CompareX on the points Cross built;
 //   cascade     the cascade's Compare on the x records in doubles
-//               (Coordinate::record): exact only where both fit a double
-//               (every record at k = 11), rounded otherwise; a rounded record
-//               stands for another number, and the "wrong" counter shows how
-//               often that changes the answer;
-//   nearest     the two x.nearest doubles compared: the uncertified floor;
+//               (Coordinate::record, copied to one compact array, as a caller
+//               of the cascade keeps them): exact only where both fit a
+//               double (every record at k = 11), rounded otherwise; a rounded
+//               record stands for another number, and the "wrong" counter
+//               shows how often that changes the answer;
+//   nearest     the two x.nearest doubles of the points compared: the
+//               uncertified floor, reading the same points as compare-x;
 //   cross       Cross(circle, circle);
 //   cross-in-doubles  CrossInDoubles (k = 11 only, where it does not throw).
 // Counters: per_op (per_call, per_point) is the time of one operation; wrong
@@ -87,10 +92,10 @@ void CountKinds(benchmark::State& state, std::size_t n, Ask ask) {
     }
 }
 
-void CompareXRow(benchmark::State& state, int bits, CrossingWorkload workload) {
+void CompareXRow(benchmark::State& state, int bits, CrossingWorkload workload, PoolSize size) {
     const CrossingSet& set = Crossings(bits);
     const std::vector<zc::CrossingPoint>& points = PointsOf(bits);
-    const std::vector<PointPair>& pairs = set.pairs[static_cast<int>(workload)];
+    const std::vector<PointPair>& pairs = set.Pairs(workload, size);
     std::vector<std::int8_t> answers(pairs.size());
     for (auto _ : state) {
         for (std::size_t i = 0; i < pairs.size(); ++i) {
@@ -98,24 +103,35 @@ void CompareXRow(benchmark::State& state, int bits, CrossingWorkload workload) {
         }
         benchmark::ClobberMemory();
     }
-    CountWrong(state, answers, set.signs[static_cast<int>(workload)]);
+    CountWrong(state, answers, set.Signs(workload, size));
     CountKinds(state, pairs.size(),
                [&](std::size_t i) { return zc::CompareX(points[pairs[i].left], points[pairs[i].right]); });
 }
 
-void CascadeRow(benchmark::State& state, int bits, CrossingWorkload workload) {
+// The x records of a set's points, one compact array: what a caller of the
+// cascade keeps.
+const std::vector<zc::Quadratic>& RecordsOf(int bits) {
+    static std::map<int, std::vector<zc::Quadratic>> cache;
+    auto found = cache.find(bits);
+    if (found != cache.end()) return found->second;
+    std::vector<zc::Quadratic> records;
+    for (const zc::CrossingPoint& p : PointsOf(bits)) records.push_back(p.x.record);
+    return cache.emplace(bits, std::move(records)).first->second;
+}
+
+void CascadeRow(benchmark::State& state, int bits, CrossingWorkload workload, PoolSize size) {
     const CrossingSet& set = Crossings(bits);
     const std::vector<zc::CrossingPoint>& points = PointsOf(bits);
-    const std::vector<PointPair>& pairs = set.pairs[static_cast<int>(workload)];
+    const std::vector<zc::Quadratic>& records = RecordsOf(bits);
+    const std::vector<PointPair>& pairs = set.Pairs(workload, size);
     std::vector<std::int8_t> answers(pairs.size());
     for (auto _ : state) {
         for (std::size_t i = 0; i < pairs.size(); ++i) {
-            answers[i] = static_cast<std::int8_t>(
-                zc::Compare(points[pairs[i].left].x.record, points[pairs[i].right].x.record).sign);
+            answers[i] = static_cast<std::int8_t>(zc::Compare(records[pairs[i].left], records[pairs[i].right]).sign);
         }
         benchmark::ClobberMemory();
     }
-    CountWrong(state, answers, set.signs[static_cast<int>(workload)]);
+    CountWrong(state, answers, set.Signs(workload, size));
     std::size_t exactRecords = 0, unknown = 0;
     for (std::size_t i = 0; i < pairs.size(); ++i) {
         exactRecords += points[pairs[i].left].x.fitsDouble && points[pairs[i].right].x.fitsDouble;
@@ -123,15 +139,14 @@ void CascadeRow(benchmark::State& state, int bits, CrossingWorkload workload) {
     }
     state.counters["exact_records"] = static_cast<double>(exactRecords) / static_cast<double>(pairs.size());
     state.counters["unknown"] = static_cast<double>(unknown);
-    CountKinds(state, pairs.size(), [&](std::size_t i) {
-        return zc::Compare(points[pairs[i].left].x.record, points[pairs[i].right].x.record);
-    });
+    CountKinds(state, pairs.size(),
+               [&](std::size_t i) { return zc::Compare(records[pairs[i].left], records[pairs[i].right]); });
 }
 
-void NearestRow(benchmark::State& state, int bits, CrossingWorkload workload) {
+void NearestRow(benchmark::State& state, int bits, CrossingWorkload workload, PoolSize size) {
     const CrossingSet& set = Crossings(bits);
     const std::vector<zc::CrossingPoint>& points = PointsOf(bits);
-    const std::vector<PointPair>& pairs = set.pairs[static_cast<int>(workload)];
+    const std::vector<PointPair>& pairs = set.Pairs(workload, size);
     std::vector<std::int8_t> answers(pairs.size());
     for (auto _ : state) {
         for (std::size_t i = 0; i < pairs.size(); ++i) {
@@ -140,7 +155,7 @@ void NearestRow(benchmark::State& state, int bits, CrossingWorkload workload) {
         }
         benchmark::ClobberMemory();
     }
-    CountWrong(state, answers, set.signs[static_cast<int>(workload)]);
+    CountWrong(state, answers, set.Signs(workload, size));
 }
 
 template <zc::Crossings (*Construct)(const zc::Circle&, const zc::Circle&)>
@@ -178,10 +193,12 @@ void RegisterCrossingBenchmarks() {
         const std::string k = "k" + std::to_string(bits);
         for (int w = 0; w < static_cast<int>(CrossingWorkload::kCount); ++w) {
             const CrossingWorkload workload = static_cast<CrossingWorkload>(w);
-            const std::string prefix = std::string("crossings/") + Name(workload) + "-" + k + "/";
-            benchmark::RegisterBenchmark((prefix + "compare-x").c_str(), CompareXRow, bits, workload);
-            benchmark::RegisterBenchmark((prefix + "cascade").c_str(), CascadeRow, bits, workload);
-            benchmark::RegisterBenchmark((prefix + "nearest").c_str(), NearestRow, bits, workload);
+            for (PoolSize size : {PoolSize::kWhole, PoolSize::kSmall}) {
+                const std::string prefix = std::string("crossings/") + Name(workload) + Suffix(size) + "-" + k + "/";
+                benchmark::RegisterBenchmark((prefix + "compare-x").c_str(), CompareXRow, bits, workload, size);
+                benchmark::RegisterBenchmark((prefix + "cascade").c_str(), CascadeRow, bits, workload, size);
+                benchmark::RegisterBenchmark((prefix + "nearest").c_str(), NearestRow, bits, workload, size);
+            }
         }
         benchmark::RegisterBenchmark(("cross/" + k + "/cross").c_str(), ConstructRow<zc::Cross>, bits);
         if (bits <= 11) {

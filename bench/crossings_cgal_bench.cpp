@@ -4,6 +4,8 @@
 // kernel for circles, and its bounding-box filter on points). Its own
 // executable, so that nothing else depends on CGAL.
 //
+// The workloads and their -small variants are crossings_bench.cpp's.
+//
 //   crossings/<workload>-k<k>/cgal       compare_x_2 on the points CGAL built,
 //                                        compared pass after pass: after the
 //                                        first pass every point's box and its
@@ -126,10 +128,10 @@ void CountWrong(benchmark::State& state, const std::vector<std::int8_t>& answers
     PerOperation(state, "per_op", static_cast<double>(answers.size()));
 }
 
-void CompareCgal(benchmark::State& state, int bits, CrossingWorkload workload) {
+void CompareCgal(benchmark::State& state, int bits, CrossingWorkload workload, PoolSize size) {
     const CrossingSet& set = Crossings(bits);
     const std::vector<ArcPoint>& points = PointsOf(bits);
-    const std::vector<PointPair>& pairs = set.pairs[static_cast<int>(workload)];
+    const std::vector<PointPair>& pairs = set.Pairs(workload, size);
     const auto compareX = Kernel().compare_x_2_object();
     std::vector<std::int8_t> answers(pairs.size());
     for (auto _ : state) {
@@ -138,13 +140,13 @@ void CompareCgal(benchmark::State& state, int bits, CrossingWorkload workload) {
         }
         benchmark::ClobberMemory();
     }
-    CountWrong(state, answers, set.signs[static_cast<int>(workload)]);
+    CountWrong(state, answers, set.Signs(workload, size));
 }
 
-void CompareCgalCold(benchmark::State& state, int bits, CrossingWorkload workload) {
+void CompareCgalCold(benchmark::State& state, int bits, CrossingWorkload workload, PoolSize size) {
     const CrossingSet& set = Crossings(bits);
     const std::vector<ArcPoint>& points = PointsOf(bits);
-    const std::vector<PointPair>& pairs = set.pairs[static_cast<int>(workload)];
+    const std::vector<PointPair>& pairs = set.Pairs(workload, size);
     const auto compareX = Kernel().compare_x_2_object();
     std::vector<std::int8_t> answers(pairs.size());
     std::vector<ArcPoint> left, right;
@@ -162,7 +164,7 @@ void CompareCgalCold(benchmark::State& state, int bits, CrossingWorkload workloa
         }
         benchmark::ClobberMemory();
     }
-    CountWrong(state, answers, set.signs[static_cast<int>(workload)]);
+    CountWrong(state, answers, set.Signs(workload, size));
 }
 
 void IntersectCgal(benchmark::State& state, int bits) {
@@ -226,9 +228,11 @@ void RegisterCgalCrossingBenchmarks() {
         const std::string k = "k" + std::to_string(bits);
         for (int w = 0; w < static_cast<int>(CrossingWorkload::kCount); ++w) {
             const CrossingWorkload workload = static_cast<CrossingWorkload>(w);
-            const std::string prefix = std::string("crossings/") + Name(workload) + "-" + k + "/";
-            benchmark::RegisterBenchmark((prefix + "cgal").c_str(), CompareCgal, bits, workload);
-            benchmark::RegisterBenchmark((prefix + "cgal-cold").c_str(), CompareCgalCold, bits, workload);
+            for (PoolSize size : {PoolSize::kWhole, PoolSize::kSmall}) {
+                const std::string prefix = std::string("crossings/") + Name(workload) + Suffix(size) + "-" + k + "/";
+                benchmark::RegisterBenchmark((prefix + "cgal").c_str(), CompareCgal, bits, workload, size);
+                benchmark::RegisterBenchmark((prefix + "cgal-cold").c_str(), CompareCgalCold, bits, workload, size);
+            }
         }
         benchmark::RegisterBenchmark(("cross/" + k + "/cgal-intersection").c_str(), IntersectCgal, bits);
         benchmark::RegisterBenchmark(("cross/" + k + "/cgal-solve").c_str(), SolveCgal, bits);
