@@ -7,7 +7,8 @@ The JSON files are what --benchmark_out=FILE --benchmark_out_format=json of
 zelexp_bench_crossings and zelexp_bench_crossings_cgal write; with
 repetitions the median is shown. Times are ns per comparison (per_op), per
 construction call and per point; "wrong" follows in parentheses where it is
-not 0, and for the cascade always.
+not 0, and for the cascade always. Rows whose wall-clock time exceeds their
+CPU time by more than 10% (another process on the core) are named at the end.
 """
 import json
 import os
@@ -83,3 +84,9 @@ print()
 print("Constructions, 10^5 pairs of circles that cross in two points:")
 print()
 table(["k", "method", "ns per call", "ns per point"], body)
+
+shared = sorted(n for n, r in rows.items()
+                if r.get("cpu_time") and r.get("real_time", 0) > 1.1 * r["cpu_time"])
+if shared:
+    print()
+    print("Wall-clock time above CPU time by more than 10% (the core was shared): " + ", ".join(shared))
