@@ -512,6 +512,16 @@ PairArrays PropertyPairs(std::uint64_t seed, std::size_t count) {
     return pairs;
 }
 
+// What a block answers for one pair: the table's answer, and where that is
+// open on R alone, the tie settled as the per-pair stage settles it.
+int BlockAnswer(const Quadratic& left, const Quadratic& right) {
+    const int answer = fs::ComparePair(left, right);
+    if (answer != fs::kOpen || left.conjugate == &right) return answer;
+    const fs::PairState state = fs::StateOfPair(left, right);
+    if (fs::OpenOnROnly(state) && fs::RFitsItsResidue(state)) return fs::SettledOnR(left, right, state.index);
+    return answer;
+}
+
 TEST(FirstStageCodes, PackedPlainAndBlocksGiveTheSameBitsAndAnswers) {
     const PairArrays pairs = PropertyPairs(0xf1257a9e, PropertyCaseCount(40000, 1000000));
     const std::vector<Quadratic>& left = pairs.left;
@@ -526,9 +536,10 @@ TEST(FirstStageCodes, PackedPlainAndBlocksGiveTheSameBitsAndAnswers) {
         if (!SameDecisionBits(packed, plain))
             log.Fail(Text(left[i]) + " " + Text(right[i]) + ": packed index " + std::to_string(packed) +
                      ", plain " + std::to_string(plain));
-        if (two[i] != pairwise[i])
+        const int block = BlockAnswer(left[i], right[i]);
+        if (two[i] != block)
             log.Fail(Text(left[i]) + " " + Text(right[i]) + ": two lanes " + std::to_string(two[i]) +
-                     ", one pair " + std::to_string(pairwise[i]));
+                     ", one pair " + std::to_string(block));
     }
     // The library's codes, each on its own.
     for (const InstructionSet set : kSets) {
@@ -645,6 +656,37 @@ TEST(FirstStageTies, PencilTiesAreSettledExactly) {
     // The path is taken: most pencil ties get settled in the first call.
     EXPECT_GT(settled * 2, ties) << settled << " of " << ties;
     EXPECT_GT(hintedButDecided, 0u);
+}
+
+// The batch settles the same ties in its blocks: every answer exact, on ties,
+// the other roots and near ties side by side in one array.
+TEST(FirstStageTies, TheBatchSettlesPencilTiesExactly) {
+    std::mt19937_64 random(0x5e771ed);
+    std::vector<Quadratic> left, right;
+    for (std::size_t k = 0; k < PropertyCaseCount(100, 4000); ++k) {
+        const std::vector<Quadratic> atH = PencilAtH(random, k % 2 == 0 ? 2048 : 8192);
+        for (std::size_t i = 0; i < atH.size(); ++i)
+            for (std::size_t j = 0; j < atH.size(); ++j) {
+                if (i == j) continue;
+                for (const Quadratic& r : {atH[j], Quadratic{atH[j].a, atH[j].b, atH[j].c, !atH[j].lowerRoot},
+                                           Quadratic{atH[j].a, atH[j].b, atH[j].c + 1.0, atH[j].lowerRoot}}) {
+                    left.push_back(atH[i]);
+                    right.push_back(r);
+                }
+            }
+    }
+    ASSERT_FALSE(left.empty());
+    FailureLog log;
+    for (const InstructionSet set : kSets) {
+        std::vector<std::int8_t> signs(left.size());
+        ZELExpCascade::CompareBatch(left.data(), right.data(), left.size(), signs.data(), set);
+        for (std::size_t i = 0; i < left.size() && !log.Exhausted(); ++i) {
+            const int exact = ExactAnswer(left[i], right[i]);
+            if (signs[i] != exact)
+                log.Fail(std::string(SetName(set)) + " " + Text(left[i]) + " " + Text(right[i]) + ": batch " +
+                         std::to_string(signs[i]) + ", exact " + std::to_string(exact));
+        }
+    }
 }
 
 TEST(FirstStageTies, SettlingAgreesOnThePropertyFamilies) {

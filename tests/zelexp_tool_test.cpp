@@ -1,7 +1,8 @@
 // The zelexp command-line tool, run as a subprocess: exit statuses, error
 // messages, the one certified answer of compare and sign, the per-kind output
 // of --kinds (labelled lines, and a batch script that covers every command),
-// the global options, rounded literals, escaped input and write errors.
+// the global options, rounded literals, the crossing points of cross, escaped
+// input and write errors.
 //
 // Expected signs are the true signs worked out by hand for the exact kind. The
 // filtered and interval kinds are pinned only where their answer follows from
@@ -23,6 +24,7 @@
 #endif
 
 #include <cerrno>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -1059,6 +1061,324 @@ TEST_F(ZelexpTool, RoundingInABatch) {
     EXPECT_TRUE(LineMatches(std::string("-1 ") + kCascade, lines[0])) << lines[0];
     EXPECT_EQ(lines[1].rfind("error: line 2: compare: '9007199254740993' is not exactly a double", 0), 0u) << lines[1];
     EXPECT_EQ(lines[2].rfind("error: line 3: compare: '0.1' is not exactly a double", 0), 0u) << lines[2];
+}
+
+// ---------------------------------------------------------------------------
+// cross: the exact crossing points of two circles, or of a circle and a line.
+
+// One coordinate as cross prints it. The exact record (a:b:c:lower|upper or
+// b/a, ", exponent E" where the formulas' coefficients are these times 2^E)
+// and whether it fits in doubles are what the formulas in ZELExpCrossings.h
+// give for the doubles as they stand, worked out in rationals; nearest is the
+// correctly rounded double. The record in doubles and the enclosure are not
+// spelled out: CheckCoordinate checks them against the exact record.
+struct CrossCoordinate {
+    const char* exact;
+    bool fits;
+    const char* nearest;
+    bool isDouble;  // the value is that double: the enclosure is it, twice
+};
+
+struct CrossPoint {
+    const char* head;  // "(sigma 1)", "(sigma -1)" or "(tangent)"
+    CrossCoordinate x, y;
+};
+
+struct CrossCase {
+    std::vector<std::string> arguments;
+    const char* status;
+    std::vector<CrossPoint> points;
+    const char* warning;  // on stderr; nullptr: stderr is empty
+};
+
+// "  x exact       ": the label of a coordinate's line, padded as printed.
+std::string CoordinateLabel(const char* axis, const char* label) {
+    std::string head = std::string("  ") + axis + " " + label;
+    head.resize(16, ' ');
+    return head;
+}
+
+// The value of the line `label` of the coordinate, "" (with a failure) when
+// the line is another.
+std::string CoordinateField(const std::vector<std::string>& lines, std::size_t i, const char* axis,
+                            const char* label) {
+    const std::string head = CoordinateLabel(axis, label);
+    if (i >= lines.size() || lines[i].compare(0, head.size(), head) != 0) {
+        ADD_FAILURE() << "line " << i + 1 << ": expected '" << head << "...', got '"
+                      << (i < lines.size() ? lines[i] : std::string("(no line)")) << "'";
+        return "";
+    }
+    return lines[i].substr(head.size());
+}
+
+double ReadDouble(const std::string& text) { return std::strtod(text.c_str(), nullptr); }
+
+bool IsPowerOfTwo(double r) {
+    int exponent = 0;
+    return r > 0 && std::frexp(r, &exponent) == 0.5;
+}
+
+// The lines of one coordinate from lines[i] on; i is moved past them.
+void CheckCoordinate(const std::vector<std::string>& lines, std::size_t& i, const char* axis,
+                     const CrossCoordinate& c) {
+    SCOPED_TRACE(std::string("coordinate ") + axis);
+    EXPECT_EQ(CoordinateField(lines, i++, axis, "exact"), c.exact);
+    EXPECT_EQ(CoordinateField(lines, i++, axis, "fits double"), c.fits ? "yes" : "no");
+    const std::string exact = c.exact;
+    if (exact.find(':') != std::string::npos) {
+        // The record in doubles: the nearest doubles to the exact integers,
+        // all times one power of two, and the same flag; exact where it fits.
+        const std::vector<std::string> integers = Split(exact.substr(0, exact.find(',')), ':');
+        const std::vector<std::string> record = Split(CoordinateField(lines, i++, axis, "record"), ' ');
+        if (integers.size() == 4 && record.size() == 4) {
+            EXPECT_EQ(record[3], integers[3]);
+            const double scale = ReadDouble(record[0]) / ReadDouble(integers[0]);
+            EXPECT_TRUE(IsPowerOfTwo(scale)) << record[0] << " against " << integers[0];
+            for (std::size_t k = 1; k < 3; ++k)
+                EXPECT_EQ(ReadDouble(record[k]), ReadDouble(integers[k]) * scale) << record[k] << " against "
+                                                                                  << integers[k];
+        } else {
+            ADD_FAILURE() << "a record of four words expected";
+        }
+    }
+    const std::vector<std::string> enclosure = Split(CoordinateField(lines, i++, axis, "enclosure"), ' ');
+    const double nearest = ReadDouble(c.nearest);
+    if (enclosure.size() == 2) {
+        const double lo = ReadDouble(enclosure[0]), hi = ReadDouble(enclosure[1]);
+        if (c.isDouble) {
+            EXPECT_EQ(lo, nearest);
+            EXPECT_EQ(hi, nearest);
+        } else {
+            EXPECT_LT(lo, hi);
+            EXPECT_LE(lo, nearest);
+            EXPECT_LE(nearest, hi);
+        }
+    } else {
+        ADD_FAILURE() << "an enclosure of two words expected";
+    }
+    EXPECT_EQ(CoordinateField(lines, i++, axis, "nearest"), c.nearest);
+}
+
+// Circles (x, y, s) are written x:y:s, lines p*x + q*y + t = 0 as p:q:t.
+const CrossCase kCrossCases[] = {
+    // (3, -4) and (3, 4): x is the rational 108/36 (dy = 0), 27/9 once the
+    // common 2^2 is out; y the roots of 36*y^2 - 576.
+    {{"cross", "0:0:25", "6:0:25"},
+     "two",
+     {{"(sigma -1)", {"27/9, exponent 2", true, "3", true}, {"9:0:-144:lower, exponent 2", true, "-4", true}},
+      {"(sigma 1)", {"27/9, exponent 2", true, "3", true}, {"9:0:-144:upper, exponent 2", true, "4", true}}},
+     nullptr},
+    // ((1 - sqrt(3))/2, (1 + sqrt(3))/2), left of the way from (0, 0) to
+    // (1, 1), and its conjugate: each coordinate a root of 2*t^2 - 2*t - 1.
+    {{"cross", "0:0:2", "1:1:2"},
+     "two",
+     {{"(sigma 1)", {"2:1:-1:lower", true, "-0.36602540378443865", false},
+       {"2:1:-1:upper", true, "1.3660254037844386", false}},
+      {"(sigma -1)", {"2:1:-1:upper", true, "1.3660254037844386", false},
+       {"2:1:-1:lower", true, "-0.36602540378443865", false}}},
+     nullptr},
+    // Tangent from outside and from inside, and a circle of radius 0 on the
+    // other circle: one point, rational coordinates.
+    {{"cross", "0:0:1", "2:0:1"},
+     "tangent",
+     {{"(tangent)", {"1/1, exponent 2", true, "1", true}, {"0/1, exponent 2", true, "0", true}}},
+     nullptr},
+    {{"cross", "0:0:4", "1:0:1"}, "tangent", {{"(tangent)", {"2/1", true, "2", true}, {"0/1", true, "0", true}}}, nullptr},
+    {{"cross", "0:0:0", "1:0:1"}, "tangent", {{"(tangent)", {"0/1", true, "0", true}, {"0/1", true, "0", true}}}, nullptr},
+    // No common point: apart, one inside the other; one centre.
+    {{"cross", "0:0:1", "5:0:1"}, "none", {}, nullptr},
+    {{"cross", "0:0:25", "1:0:1"}, "none", {}, nullptr},
+    {{"cross", "1:2:4", "1:2:9"}, "concentric", {}, nullptr},
+    {{"cross", "1:2:4", "1:2:4"}, "identical", {}, nullptr},
+    // Not finite, bad input (with the warning that names the figure).
+    {{"cross", "nan:0:1", "0:0:1"}, "not-finite", {}, nullptr},
+    {{"cross", "0:0:inf", "1:0:1"}, "not-finite", {}, nullptr},
+    {{"cross", "--line", "0:0:1", "1:-inf:0"}, "not-finite", {}, nullptr},
+    {{"cross", "0:0:-1", "1:0:1"}, "bad-input", {}, "'0:0:-1' has a negative squared radius"},
+    {{"cross", "--line", "0:0:1", "0:0:5"}, "bad-input", {}, "'0:0:5' has p = q = 0"},
+    // Lines: x = 3, y = x, the tangent y = 5, x = 2 missing the unit circle,
+    // the x-axis through a circle about (3, 4); --line anywhere before --.
+    {{"cross", "--line", "0:0:25", "1:0:-3"},
+     "two",
+     {{"(sigma -1)", {"3/1", true, "3", true}, {"1:0:-16:lower", true, "-4", true}},
+      {"(sigma 1)", {"3/1", true, "3", true}, {"1:0:-16:upper", true, "4", true}}},
+     nullptr},
+    {{"cross", "0:0:25", "1:0:-3", "--line"},
+     "two",
+     {{"(sigma -1)", {"3/1", true, "3", true}, {"1:0:-16:lower", true, "-4", true}},
+      {"(sigma 1)", {"3/1", true, "3", true}, {"1:0:-16:upper", true, "4", true}}},
+     nullptr},
+    {{"cross", "--line", "0:0:2", "1:-1:0"},
+     "two",
+     {{"(sigma -1)", {"1:0:-1:lower, exponent 1", true, "-1", true}, {"1:0:-1:lower, exponent 1", true, "-1", true}},
+      {"(sigma 1)", {"1:0:-1:upper, exponent 1", true, "1", true}, {"1:0:-1:upper, exponent 1", true, "1", true}}},
+     nullptr},
+    {{"cross", "--line", "0:0:25", "0:1:-5"}, "tangent", {{"(tangent)", {"0/1", true, "0", true}, {"5/1", true, "5", true}}},
+     nullptr},
+    {{"cross", "--line", "0:0:1", "1:0:-2"}, "none", {}, nullptr},
+    {{"cross", "--line", "3:4:25", "0:1:0"},
+     "two",
+     {{"(sigma 1)", {"1:3:0:lower", true, "0", true}, {"0/1", true, "0", true}},
+      {"(sigma -1)", {"1:3:0:upper", true, "6", true}, {"0/1", true, "0", true}}},
+     nullptr},
+    // Fractions of powers of two, in decimal and in hexadecimal: negative
+    // exponents.
+    {{"cross", "0:0:0.25", "0.5:0:0.25"},
+     "two",
+     {{"(sigma -1)", {"1/4, exponent -4", true, "0.25", true},
+       {"16:0:-3:lower, exponent -6", true, "-0.4330127018922193", false}},
+      {"(sigma 1)", {"1/4, exponent -4", true, "0.25", true},
+       {"16:0:-3:upper, exponent -6", true, "0.4330127018922193", false}}},
+     nullptr},
+    {{"cross", "0x1p-1:0x1.8p1:2", "0:3:2"},
+     "two",
+     {{"(sigma 1)", {"1/4, exponent -4", true, "0.25", true},
+       {"16:48:113:lower, exponent -6", true, "1.6080589092924946", false}},
+      {"(sigma -1)", {"1/4, exponent -4", true, "0.25", true},
+       {"16:48:113:upper, exponent -6", true, "4.3919410907075056", false}}},
+     nullptr},
+    // 0.1 is read as its nearest double, silently, and crossed as it stands:
+    // x = 0.1/2 is a double, y = sqrt(1 - x^2) needs 222 bits and more.
+    {{"cross", "0.1:0:1", "0:0:1"},
+     "two",
+     {{"(sigma 1)",
+       {"46768052394588901170963202449162931770298562773/935361047891777971496295463634976585493484929024, "
+        "exponent -166",
+        true, "0.050000000000000003", true},
+       {"67399866667876606969555920851772225578833545956825633060986814464:0:"
+        "-67231367001206915433424810091807235065730866965751216769339785583:lower, exponent -222",
+        false, "-0.99874921777190895", false}},
+      {"(sigma -1)",
+       {"46768052394588901170963202449162931770298562773/935361047891777971496295463634976585493484929024, "
+        "exponent -166",
+        true, "0.050000000000000003", true},
+       {"67399866667876606969555920851772225578833545956825633060986814464:0:"
+        "-67231367001206915433424810091807235065730866965751216769339785583:upper, exponent -222",
+        false, "0.99874921777190895", false}}},
+     nullptr},
+    // Integer centres and radii of 31 bits: coefficients of up to 91 bits,
+    // which no double holds; the record in doubles is rounded.
+    {{"cross", "0:0:1073741824", "1073741825:1:1152921504606846976"},
+     "two",
+     {{"(sigma 1)", {"1152921506754330626:1729382259594625025:2594073387512889345:lower", false, "1.4999694819562741", false},
+       {"1152921506754330626:1610612737:-1237940038997149896599928831:upper", false, "32767.999965669122", false}},
+      {"(sigma -1)",
+       {"1152921506754330626:1729382259594625025:2594073387512889345:upper", false, "1.5000305171124033", false},
+       {"1152921506754330626:1610612737:-1237940038997149896599928831:lower", false, "-32767.999965666328", false}}},
+     nullptr},
+    // The global options: --kinds changes nothing here (cross answers once),
+    // --strict takes exact literals; a rounded integer literal warns.
+    {{"--kinds", "cross", "0:0:4", "1:0:1"}, "tangent", {{"(tangent)", {"2/1", true, "2", true}, {"0/1", true, "0", true}}},
+     nullptr},
+    {{"--strict", "cross", "0:0:0.25", "0x1p-1:0:0x1p-2"},
+     "two",
+     {{"(sigma -1)", {"1/4, exponent -4", true, "0.25", true},
+       {"16:0:-3:lower, exponent -6", true, "-0.4330127018922193", false}},
+      {"(sigma 1)", {"1/4, exponent -4", true, "0.25", true},
+       {"16:0:-3:upper, exponent -6", true, "0.4330127018922193", false}}},
+     nullptr},
+    {{"cross", "0:0:9007199254740993", "1:0:1"},
+     "none",
+     {},
+     "in '0:0:9007199254740993', the squared radius: '9007199254740993' is not exactly a double"},
+};
+
+TEST_F(ZelexpTool, CrossPrintsTheExactPoints) {
+    for (const CrossCase& c : kCrossCases) {
+        SCOPED_TRACE(CommandLine(c.arguments));
+        const ToolRun run = RunTool(c.arguments);
+        EXPECT_EQ(run.status, 0) << run.err;
+        if (c.warning) {
+            EXPECT_EQ(run.err.rfind("zelexp: warning: ", 0), 0u) << run.err;
+            EXPECT_NE(run.err.find(c.warning), std::string::npos) << run.err;
+        } else {
+            EXPECT_EQ(run.err, "");
+        }
+        const std::vector<std::string> lines = Lines(run.out);
+        ASSERT_FALSE(lines.empty());
+        EXPECT_EQ(lines[0], std::string("status ") + c.status);
+        std::size_t i = 1;
+        for (std::size_t p = 0; p < c.points.size(); ++p) {
+            SCOPED_TRACE("point " + std::to_string(p + 1));
+            ASSERT_LT(i, lines.size()) << run.out;
+            EXPECT_EQ(lines[i++], "point " + std::to_string(p + 1) + " " + c.points[p].head);
+            CheckCoordinate(lines, i, "x", c.points[p].x);
+            CheckCoordinate(lines, i, "y", c.points[p].y);
+        }
+        EXPECT_EQ(i, lines.size()) << run.out;
+    }
+}
+
+// Mistakes in what is written: usage errors, exit status 2, nothing on stdout.
+TEST_F(ZelexpTool, CrossRefusesMalformedArguments) {
+    const StatusCase cases[] = {
+        {{"cross"}, 2, "",
+         "zelexp: cross: too few arguments (got 0, expected 2); usage: zelexp cross X1:Y1:S1 X2:Y2:S2, or zelexp "
+         "cross --line X:Y:S P:Q:T\n"},
+        {{"cross", "0:0:1"}, 2, "", "too few arguments (got 1, expected 2)"},
+        {{"cross", "0:0:1", "1:0:1", "2:0:1"}, 2, "", "too many arguments (got 3, expected 2)"},
+        {{"cross", "0:0", "1:0:1"}, 2, "",
+         "cross: '0:0' is not a circle: write x:y:s, the centre and the squared radius (3 fields, got 2)"},
+        {{"cross", "0:0:1", "1:0:1:lower"}, 2, "", "'1:0:1:lower' is not a circle: write x:y:s"},
+        {{"cross", "0:0:1", "1"}, 2, "", "'1' is not a circle: write x:y:s, the centre and the squared radius (3 fields, got 1)"},
+        {{"cross", "--line", "0:0:1", "1:0"}, 2, "",
+         "cross: '1:0' is not a line: write p:q:t for p*x + q*y + t = 0 (3 fields, got 2)"},
+        {{"cross", "--line", "0:0", "1:0:0"}, 2, "", "'0:0' is not a circle"},
+        {{"cross", "0:x:1", "1:0:1"}, 2, "", "cross: in '0:x:1', the centre y: 'x' is not a number"},
+        {{"cross", "0:0:1", "1:0:"}, 2, "", "in '1:0:', the squared radius: empty number"},
+        {{"cross", "1e999:0:1", "1:0:1"}, 2, "", "the centre x: '1e999' is out of range"},
+        {{"cross", "--line", "0:0:1", "1:0:2x"}, 2, "", "the coefficient t: '2x' is not a number"},
+        {{"cross", "--line", "0:0:1", "1:y:2"}, 2, "", "the coefficient q: 'y' is not a number"},
+        {{"cross", "--bogus", "0:0:1", "1:0:1"}, 2, "", "cross: unknown option '--bogus' (the only option is --line)"},
+        {{"cross", "--kinds", "0:0:1", "1:0:1"}, 2, "", "write it before the command, as in zelexp --kinds cross"},
+        {{"cross", "--", "--line", "0:0:1"}, 2, "", "'--line' is not a circle"},
+        {{"--strict", "cross", "0.1:0:1", "0:0:1"}, 2, "",
+         "cross: in '0.1:0:1', the centre x: '0.1' is not exactly a double"},
+        {{"frobnicate"}, 2, "", "nearest, cross, batch"},
+        {{"--help"}, 0, "zelexp cross --line C L", ""},
+    };
+    for (const StatusCase& c : cases) {
+        SCOPED_TRACE(CommandLine(c.arguments));
+        const ToolRun run = RunTool(c.arguments);
+        EXPECT_EQ(run.status, c.status) << "stdout:\n" << run.out << "stderr:\n" << run.err;
+        EXPECT_NE(run.out.find(c.outContains), std::string::npos) << run.out;
+        EXPECT_NE(run.err.find(c.errContains), std::string::npos) << run.err;
+        if (c.status == 2) {
+            EXPECT_EQ(run.out, "");
+        }
+    }
+}
+
+// In a batch, cross prints one line: the status and per point " | x y
+// nearest-x nearest-y"; the same with --kinds. Errors and warnings as for
+// every command.
+TEST_F(ZelexpTool, CrossInABatch) {
+    const char script[] =
+        "cross 0:0:25 6:0:25\n"
+        "cross --line 0:0:25 0:1:-5   # tangent at (0, 5)\n"
+        "cross 0:0:2 1:1:2\n"
+        "cross 1:2:4 1:2:4\n"
+        "cross 0:0:1 nan:0:1\n"
+        "cross 0:0:1\n"
+        "cross 0:0:-1 1:0:1\n";
+    const std::string expected =
+        "two | 27/9 9:0:-144:lower 3 -4 | 27/9 9:0:-144:upper 3 4\n"
+        "tangent | 0/1 5/1 0 5\n"
+        "two | 2:1:-1:lower 2:1:-1:upper -0.36602540378443865 1.3660254037844386 | "
+        "2:1:-1:upper 2:1:-1:lower 1.3660254037844386 -0.36602540378443865\n"
+        "identical\n"
+        "not-finite\n"
+        "error: line 6: cross: too few arguments (got 1, expected 2); usage: cross X1:Y1:S1 X2:Y2:S2, or cross "
+        "--line X:Y:S P:Q:T\n"
+        "bad-input\n";
+    for (const bool kinds : {false, true}) {
+        SCOPED_TRACE(kinds ? "--kinds" : "answered once");
+        const ToolRun run = RunTool(kinds ? std::vector<std::string>{"--kinds", "batch"} : std::vector<std::string>{"batch"},
+                                    script);
+        EXPECT_EQ(run.status, 1) << "the script holds a failing line";
+        EXPECT_EQ(run.out, expected);
+        EXPECT_EQ(run.err, "zelexp: line 7: warning: '0:0:-1' has a negative squared radius: no circle\n");
+    }
 }
 
 // ---------------------------------------------------------------------------

@@ -135,8 +135,17 @@ inline void CompareBlock(const Quadratic* left, const Quadratic* right, std::int
     }
     const Mask index = (certain & PairInRange(q)) | negative;
     for (int l = 0; l < W; ++l) {
-        const int answer = kDecisions.answer[(TypeOf(left[l], right[l]) << kTypeShift) | static_cast<int>(index[l])];
-        signs[l] = static_cast<std::int8_t>(left[l].conjugate == &right[l] ? kOpen : answer);
+        int answer = kDecisions.answer[(TypeOf(left[l], right[l]) << kTypeShift) | static_cast<int>(index[l])];
+        if (left[l].conjugate == &right[l]) {
+            answer = kOpen;
+        } else if (ZELEXP_CASCADE_UNLIKELY(answer == kOpen)) {
+            // An exact tie of integer records, settled as the per-pair stage
+            // settles it (FirstStageTies.h): the stages behind cost several
+            // times more, and the block's state is at hand only here.
+            const PairState state{static_cast<int>(index[l]), d.bound[kR][l], false};
+            if (OpenOnROnly(state) && RFitsItsResidue(state)) answer = SettledOnR(left[l], right[l], state.index);
+        }
+        signs[l] = static_cast<std::int8_t>(answer);
     }
 }
 

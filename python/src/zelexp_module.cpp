@@ -21,6 +21,8 @@
 #include <ZELExpQuadraticNumber.h>  // the filtered and exact kinds, for the discriminant test
 #include <ZELExpVersion.h>
 
+#include "ArrayOperands.h"
+#include "CrossingsModule.h"
 #include "StridedWalk.h"
 
 namespace py = pybind11;
@@ -66,26 +68,7 @@ Fault FaultOf(double a, double b, double c) {
 }
 
 // ---------------------------------------------------------------------------
-// Arrays from Python.
-
-// One operand: its data and byte strides, checked against the common shape.
-struct Operand {
-    const char* data;
-    std::vector<std::ptrdiff_t> strides;
-};
-
-std::vector<std::ptrdiff_t> ShapeOf(const py::array& array) {
-    return std::vector<std::ptrdiff_t>(array.shape(), array.shape() + array.ndim());
-}
-
-Operand Take(const py::array& array, const std::vector<std::ptrdiff_t>& shape, bool flags, const char* name) {
-    const bool typeOk = flags ? array.dtype().is(py::dtype::of<bool>()) : array.dtype().is(py::dtype::of<double>());
-    if (!typeOk)
-        throw py::type_error(std::string("internal: operand ") + name + (flags ? " must be bool" : " must be float64"));
-    if (ShapeOf(array) != shape) throw py::value_error(std::string("internal: operand ") + name + " has another shape");
-    return Operand{static_cast<const char*>(array.data()),
-                   std::vector<std::ptrdiff_t>(array.strides(), array.strides() + array.ndim())};
-}
+// Arrays from Python (the operands' helpers are in ArrayOperands.h).
 
 // The four arrays of a set of records, in one shape.
 struct RecordOperands {
@@ -98,32 +81,11 @@ RecordOperands TakeRecords(const py::array& a, const py::array& b, const py::arr
                           Take(lower, shape, true, "lower")};
 }
 
-template <std::size_t K>
-StridedLayout<K> LayoutOf(const std::vector<std::ptrdiff_t>& shape, const std::array<const Operand*, K>& operands) {
-    StridedLayout<K> layout;
-    layout.shape = shape;
-    for (std::size_t k = 0; k < K; ++k) layout.strides[k] = operands[k]->strides;
-    return layout;
-}
-
-template <class T>
-T At(const Operand& operand, std::ptrdiff_t offset) {
-    T value;
-    std::memcpy(&value, operand.data + offset, sizeof value);
-    return value;
-}
-
 // The record whose four arrays start at operands first, ..., first + 3.
 template <std::size_t K>
 Quadratic RecordAt(const RecordOperands& r, const std::array<std::ptrdiff_t, K>& offsets, std::size_t first) {
     return Quadratic{At<double>(r.a, offsets[first]), At<double>(r.b, offsets[first + 1]),
                      At<double>(r.c, offsets[first + 2]), At<bool>(r.lower, offsets[first + 3]), nullptr};
-}
-
-std::size_t CountOf(const std::vector<std::ptrdiff_t>& shape) {
-    std::size_t n = 1;
-    for (std::ptrdiff_t extent : shape) n *= static_cast<std::size_t>(extent);
-    return n;
 }
 
 // The array the results go to: the caller's out (a C-contiguous, writable
@@ -428,4 +390,6 @@ PYBIND11_MODULE(_core, m) {
         "Parameters\n----------\n"
         "a, b, c : float\n    The coefficients.\n\n"
         "Returns\n-------\nint\n    0 for a valid record, else the fault code of first_fault.");
+
+    DefineCrossings(m);
 }

@@ -53,9 +53,15 @@ def compare_with_scalar(record, s):
 
 
 def compare(x, y):
-    """The sign of x - y for two records: U + P*sqrt(D1) + Q*sqrt(D2)."""
-    u1, p, d1 = exact_record(x)
-    u2, q, d2 = exact_record(y)
+    """The sign of x - y for two records."""
+    return compare_values(exact_record(x), exact_record(y))
+
+
+def compare_values(x, y):
+    """The sign of x - y for numbers u + w*sqrt(d) given as (u, w, d), rationals with d >= 0:
+    the sign of U + P*sqrt(D1) + Q*sqrt(D2)."""
+    u1, p, d1 = x
+    u2, q, d2 = y
     u, q = u1 - u2, -q
     s = sign_two_roots(p, d1, q, d2)
     su = _sign(u)

@@ -89,10 +89,12 @@ def test_the_stub_declares_the_public_names_with_their_signatures():
     assert public <= declared
     assert {name for name in declared if not name.startswith("_")} == set(zelexp.__all__)
     functions = _stub_functions(tree.body)
-    for name in ("compare", "sign", "nearest", "argsort"):
+    for name in ("compare", "sign", "nearest", "argsort", "circle_crossings", "circle_line_crossings",
+                 "compare_xy", "argsort_points"):
         assert _parameters(functions[name]) == _runtime_parameters(getattr(zelexp, name)), name
     classes = {n.name: n for n in tree.body if isinstance(n, ast.ClassDef)}
-    for cls in (zelexp.Quadratic, zelexp.Quadratics):
+    for cls in (zelexp.Quadratic, zelexp.Quadratics, zelexp.Crossings, zelexp.Points, zelexp.Point,
+                zelexp.Coordinates, zelexp.Coordinate):
         methods = _stub_functions(classes[cls.__name__].body)
         for name, args in methods.items():
             member = getattr(cls, name)
@@ -106,6 +108,13 @@ def test_the_stub_declares_the_public_names_with_their_signatures():
                 assert _parameters(args) == runtime, (cls.__name__, name)
         public = {n for n in vars(cls) if not n.startswith("_")}
         assert public <= set(methods), (cls.__name__, public - set(methods))
+
+
+def test_the_stub_declares_the_crossing_status_codes():
+    status = next(n for n in _stub().body if isinstance(n, ast.ClassDef) and n.name == "CrossingStatus")
+    declared = {node.targets[0].id: ast.literal_eval(node.value) for node in status.body
+                if isinstance(node, ast.Assign)}
+    assert declared == {member.name: member.value for member in zelexp.CrossingStatus}
 
 
 def test_mypy_accepts_the_stub_and_typical_use(tmp_path, monkeypatch):
@@ -122,7 +131,19 @@ def test_mypy_accepts_the_stub_and_typical_use(tmp_path, monkeypatch):
         "order = zelexp.argsort(x, axis=None, check=True)\n"
         "n: int = math.floor(q) + round(q)\n"
         "version: str = zelexp.__version__\n"
-        "less = x < 2.0\n")
+        "less = x < 2.0\n"
+        "crossings = zelexp.circle_crossings([[0, 0, 25]], [6, 0, 25])\n"
+        "two = crossings.status == zelexp.CrossingStatus.TWO\n"
+        "records: zelexp.Quadratics = crossings.x.to_quadratics()\n"
+        "fitting, fits = crossings.y.to_quadratics(strict=False)\n"
+        "first = crossings.x[0, 0]\n"
+        "if isinstance(first, zelexp.Coordinate):\n"
+        "    a, b, c = first.coefficients\n"
+        "    lo, hi = first.enclosure\n"
+        "    below: bool = first < first\n"
+        "signs = zelexp.compare_xy(crossings.points, crossings.points[:, ::-1])\n"
+        "ordered = zelexp.argsort_points(crossings.points, axis=None)\n"
+        "near = zelexp.nearest(crossings.x)\n")
     stdout, stderr, status = mypy.run([str(program), "--no-incremental", "--cache-dir", str(tmp_path / "cache"),
                                        "--python-executable", sys.executable])
     assert status == 0, stdout + stderr
@@ -146,6 +167,14 @@ CORE_FUNCTIONS = {
     "sign_one": ["a", "b", "c", "lower"],
     "nearest_one": ["a", "b", "c", "lower"],
     "fault_one": ["a", "b", "c"],
+    "cross_circles": ["x1", "y1", "s1", "x2", "y2", "s2"],
+    "cross_circle_lines": ["x", "y", "s", "p", "q", "t"],
+    "coordinate_fields": ["store", "slot", "axis"],
+    "nearest_of_coordinates": ["store", "slots", "axis"],
+    "records_of_coordinates": ["store", "slots", "axis"],
+    "compare_points": ["store1", "slots1", "store2", "slots2"],
+    "compare_coordinates": ["store1", "slots1", "axis1", "store2", "slots2", "axis2"],
+    "argsort_points": ["store", "slots", "flat"],
 }
 
 
@@ -168,7 +197,9 @@ def test_compiled_functions_take_keyword_arguments():
 
 
 PUBLIC = [zelexp.compare, zelexp.sign, zelexp.nearest, zelexp.argsort, zelexp.Quadratic, zelexp.Quadratics,
-          zelexp.Quadratic.compare, zelexp.Quadratic.__round__, zelexp.Quadratics.check]
+          zelexp.Quadratic.compare, zelexp.Quadratic.__round__, zelexp.Quadratics.check,
+          zelexp.circle_crossings, zelexp.circle_line_crossings, zelexp.compare_xy, zelexp.argsort_points,
+          zelexp.Coordinate, zelexp.Coordinate.compare, zelexp.Coordinates.to_quadratics]
 
 
 @pytest.mark.parametrize("function", PUBLIC, ids=[f.__qualname__ for f in PUBLIC])

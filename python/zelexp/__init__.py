@@ -29,8 +29,16 @@ lists; any contiguity and strides. A value that float64 does not hold exactly
 is refused with a ValueError rather than rounded, since a rounded coefficient
 is another number. Flags are booleans (or integers, nonzero meaning lower).
 Shapes broadcast as in numpy. The work runs without the GIL.
+
+Crossing points. circle_crossings and circle_line_crossings build the points
+where circles (x, y, squared radius) cross each other or lines (p, q, t),
+with every coordinate held exactly in integers (Coordinate); compare_xy and
+argsort_points order the points by x and then y, nearest gives their
+coordinates' nearest doubles, and Coordinates.to_quadratics their records in
+doubles where those hold them.
 """
 
+import enum as _enum
 import math as _math
 import numbers as _numbers
 import operator as _operator
@@ -42,7 +50,9 @@ from . import _core
 
 __version__ = _core.__version__
 
-__all__ = ["Quadratic", "Quadratics", "compare", "sign", "nearest", "argsort"]
+__all__ = ["Quadratic", "Quadratics", "compare", "sign", "nearest", "argsort",
+           "CrossingStatus", "Crossings", "Points", "Point", "Coordinates", "Coordinate",
+           "circle_crossings", "circle_line_crossings", "compare_xy", "argsort_points"]
 
 
 def __dir__():
@@ -197,22 +207,28 @@ _SMALL = 2.0**51
 _COMPARISONS = (
     ("__lt__", lambda s: s == -1, {
         "Quadratic": "Whether self < other, certain (False when a value is not finite).",
-        "Quadratics": "x < other element by element, certain: a bool array."}),
+        "Quadratics": "x < other element by element, certain: a bool array.",
+        "Coordinate": "Whether self < other, exactly."}),
     ("__le__", lambda s: (s == -1) | (s == 0), {
         "Quadratic": "Whether self <= other, certain (False when a value is not finite).",
-        "Quadratics": "x <= other element by element, certain: a bool array."}),
+        "Quadratics": "x <= other element by element, certain: a bool array.",
+        "Coordinate": "Whether self <= other, exactly."}),
     ("__eq__", lambda s: s == 0, {
         "Quadratic": "Whether self == other exactly (False when a value is not finite).",
-        "Quadratics": "x == other element by element, exact: a bool array."}),
+        "Quadratics": "x == other element by element, exact: a bool array.",
+        "Coordinate": "Whether self == other, exactly (False for an object of another type)."}),
     ("__ne__", lambda s: s != 0, {
         "Quadratic": "Whether self != other (True when a value is not finite).",
-        "Quadratics": "x != other element by element, exact: a bool array (True where a value is not finite)."}),
+        "Quadratics": "x != other element by element, exact: a bool array (True where a value is not finite).",
+        "Coordinate": "Whether self != other, exactly (True for an object of another type)."}),
     ("__gt__", lambda s: s == 1, {
         "Quadratic": "Whether self > other, certain (False when a value is not finite).",
-        "Quadratics": "x > other element by element, certain: a bool array."}),
+        "Quadratics": "x > other element by element, certain: a bool array.",
+        "Coordinate": "Whether self > other, exactly."}),
     ("__ge__", lambda s: (s == 0) | (s == 1), {
         "Quadratic": "Whether self >= other, certain (False when a value is not finite).",
-        "Quadratics": "x >= other element by element, certain: a bool array."}),
+        "Quadratics": "x >= other element by element, certain: a bool array.",
+        "Coordinate": "Whether self >= other, exactly."}),
 )
 
 
@@ -749,17 +765,18 @@ def nearest(x, check=False):
 
     Parameters
     ----------
-    x : Quadratics or Quadratic
+    x : Quadratics, Quadratic, Coordinates or Coordinate
+        Quadratic numbers, or exact coordinates of crossing points.
     check : bool, optional
         First raise ValueError naming the first record that breaks a > 0 or
-        b*b - a*c > 0, decided exactly.
+        b*b - a*c > 0, decided exactly; for coordinates, the first empty slot.
 
     Returns
     -------
     numpy.ndarray of float64
         The correctly rounded values (ties to even, overflow to +-inf as the
-        hardware rounds); NaN where a coefficient is not finite; a numpy
-        float64 for a 0-d set.
+        hardware rounds); NaN where a coefficient is not finite or a slot of
+        coordinates holds no point; a numpy float64 for a 0-d set.
 
     Notes
     -----
@@ -770,6 +787,14 @@ def nearest(x, check=False):
     compare numbers, use compare and argsort rather than their nearest
     doubles.
     """
+    if isinstance(x, (Coordinates, Coordinate)):
+        x = _as_coordinates(x, "nearest: x")
+        if check:
+            x._require_points("nearest")
+        return _result(_core.nearest_of_coordinates(x._store, x._slots, x._axis), x.shape)
+    if not isinstance(x, (Quadratics, Quadratic)):
+        raise TypeError(f"nearest: x: expected zelexp.Quadratics, zelexp.Quadratic, zelexp.Coordinates or "
+                        f"zelexp.Coordinate, got {type(x).__name__}")
     return _of_each_record("nearest", x, check, None, lambda records, _: _core.nearest_of_records(*records))
 
 
@@ -813,4 +838,588 @@ def argsort(x, axis=-1, *, check=False):
         return _core.argsort_records(*x._arrays(), flat=True)
     moved = [_np.moveaxis(v, axis, -1) for v in x._arrays()]
     order = _core.argsort_records(*moved, flat=False)
+    return _np.ascontiguousarray(_np.moveaxis(order, -1, axis))
+
+
+# ---------------------------------------------------------------------------
+# Crossing points of circles and lines, exactly.
+#
+# The library builds each coordinate of a crossing point as a record of exact
+# integers (see Coordinate) and keeps the points in a store of the compiled
+# module, only those that the crossings have. The views here (Crossings,
+# Points, Coordinates) hold int64 arrays of slots, the points' places in the
+# store, two for each crossing and -1 where it has fewer, so that indexing,
+# slicing and broadcasting are numpy's own.
+
+class CrossingStatus(_enum.IntEnum):
+    """What a crossing holds, as Crossings.status gives it (int8 codes).
+
+    TWO (0): two points. TANGENT (1): one point, where the two touch. NONE
+    (2): no common point (apart, or one circle inside the other). CONCENTRIC
+    (3): different circles about one centre. IDENTICAL (4): the same circle.
+    NOT_FINITE (-1): a NaN or an infinity among the inputs. BAD_INPUT (-2): a
+    negative squared radius, or a line with p = q = 0.
+    """
+
+    TWO = 0
+    TANGENT = 1
+    NONE = 2
+    CONCENTRIC = 3
+    IDENTICAL = 4
+    NOT_FINITE = -1
+    BAD_INPUT = -2
+
+
+def _read_only(array):
+    """array with its writeable flag cleared (views stay views)."""
+    array = _np.asarray(array).view()
+    array.flags.writeable = False
+    return array
+
+
+def _not_made_here(cls):
+    """The error for calling a view's class: its objects come from the crossing functions."""
+    return TypeError(f"zelexp.{cls.__name__} objects are made by circle_crossings and circle_line_crossings")
+
+
+def _made(cls, **fields):
+    """An object of the view class cls with its private fields set, bypassing __init__."""
+    obj = object.__new__(cls)
+    for name, value in fields.items():
+        object.__setattr__(obj, name, value)
+    return obj
+
+
+def _where(flat, shape):
+    """'[i]', '[i, j]' for an element of an array of that shape; '' for a 0-d one."""
+    if not shape:
+        return ""
+    index = _index(flat, shape)
+    return f"[{', '.join(map(str, index))}]" if isinstance(index, tuple) else f"[{index}]"
+
+
+def _significant_bits(value):
+    """The number of bits of |value| from its highest to its lowest set bit (0 for 0)."""
+    value = abs(value)
+    if not value:
+        return 0
+    return (value >> ((value & -value).bit_length() - 1)).bit_length()
+
+
+@_with_comparisons
+class Coordinate:
+    """One coordinate of a crossing point, exactly: a quadratic number held in integers.
+
+    Made by indexing Coordinates (crossings.x[i, k]), never directly. The
+    value is the root of A*x**2 - 2*B*x + C that lower_root picks (A > 0, B*B
+    - A*C > 0), or the rational B/A where is_rational is true (the point of a
+    tangency, or a coordinate whose square root term vanishes); A, B, C are
+    exact Python ints of any size, kept without their common power of two, the
+    coefficients of the crossing's formulas being A, B, C times 2**exponent.
+
+    Notes
+    -----
+    Comparisons with another Coordinate (<, <=, ==, !=, >, >=) are exact, by
+    the library's Compare of coordinates; float(c) is the nearest double
+    (ties to even), and hashing agrees with equality.
+    """
+
+    __slots__ = ("_store", "_slot", "_axis", "_fields_cache")
+
+    def __init__(self, *args, **kwargs):
+        raise _not_made_here(Coordinate)
+
+    def _fields(self):
+        """The fields from the compiled module, fetched once."""
+        try:
+            return self._fields_cache
+        except AttributeError:
+            fields = _core.coordinate_fields(self._store, self._slot, self._axis)
+            object.__setattr__(self, "_fields_cache", fields)
+            return fields
+
+    is_rational = property(lambda self: self._fields()[0],
+                           doc="Whether the value is the rational B/A (C is then 0).")
+    lower_root = property(lambda self: self._fields()[1] and not self._fields()[0],
+                          doc="True for the lower root (B - sqrt(B*B - A*C))/A; False for the upper one "
+                              "and for a rational.")
+    fits_double = property(lambda self: self._fields()[2],
+                           doc="Whether doubles hold the exact record: A, B, C times 2**exponent "
+                               "(for a rational, whether B/A is a double).")
+    coefficients = property(lambda self: self._fields()[3:6],
+                            doc="(A, B, C), exact Python ints.")
+    exponent = property(lambda self: self._fields()[6],
+                        doc="The power of two that scales (A, B, C) to the coefficients of the formulas.")
+    nearest = property(lambda self: self._fields()[9], doc="The double nearest to the value (ties to even).")
+    enclosure = property(lambda self: self._fields()[7:9],
+                         doc="(lo, hi): doubles with lo <= value <= hi, equal exactly when the value is a double.")
+
+    def _compare(self, other):
+        """The sign of self - other, or NotImplemented for another type."""
+        if not isinstance(other, Coordinate):
+            return NotImplemented
+        return int(_core.compare_coordinates(self._store, _np.array(self._slot, _np.int64), self._axis,
+                                             other._store, _np.array(other._slot, _np.int64), other._axis))
+
+    def compare(self, other):
+        """The exact sign of self - other.
+
+        Parameters
+        ----------
+        other : Coordinate
+
+        Returns
+        -------
+        int
+            -1, 0 or +1.
+        """
+        s = self._compare(other)
+        if s is NotImplemented:
+            raise TypeError(f"compare: expected a Coordinate, got {type(other).__name__}")
+        return s
+
+    # <, <=, ==, !=, > and >= come from _COMPARISONS (see _with_comparisons).
+
+    def __float__(self):
+        """The double nearest to the value (ties to even)."""
+        return self.nearest
+
+    def __hash__(self):
+        """The hash of the nearest double: equal values have the same one."""
+        return hash(self.nearest)
+
+    def __setattr__(self, name, value):
+        raise AttributeError("zelexp.Coordinate objects are read-only")
+
+    def __repr__(self):
+        """<zelexp.Coordinate: what the value is, its integers and nearest double>."""
+        a, b, c = self.coefficients
+        exact = " (exact)" if self.enclosure[0] == self.enclosure[1] else ""
+        if self.is_rational:
+            what = f"B/A with A={a}, B={b}"
+        else:
+            root = "lower" if self.lower_root else "upper"
+            what = f"the {root} root of A*x**2 - 2*B*x + C with A={a}, B={b}, C={c}"
+        return f"<zelexp.Coordinate: {what}; nearest {self.nearest!r}{exact}>"
+
+
+
+class _SlotView:
+    """What Points and Coordinates share: a store and an int64 array of its slots (-1: empty)."""
+
+    __slots__ = ()
+
+    def __init__(self, *args, **kwargs):
+        raise _not_made_here(type(self))
+
+    shape = property(lambda self: self._slots.shape, doc="The shape of the array.")
+    ndim = property(lambda self: self._slots.ndim, doc="The number of axes.")
+    size = property(lambda self: self._slots.size, doc="The number of slots.")
+    mask = property(lambda self: _read_only(self._slots == -1),
+                    doc="A bool array, True where a slot is empty (its crossing has fewer points), "
+                        "as numpy.ma masks what is missing.")
+
+    def __len__(self):
+        """The length of the first axis (TypeError for a 0-d array, as numpy)."""
+        if not self._slots.ndim:
+            raise TypeError(f"len() of a 0-d {type(self).__name__}")
+        return self._slots.shape[0]
+
+    def __iter__(self):
+        """The items along the first axis."""
+        for i in range(len(self)):
+            yield self[i]
+
+    def __setattr__(self, name, value):
+        raise AttributeError(f"zelexp.{type(self).__name__} objects are read-only")
+
+    def _require_points(self, name):
+        """Raises ValueError naming the first empty slot."""
+        empty = _np.flatnonzero(self._slots == -1)
+        if empty.size:
+            raise ValueError(f"{name}: x{_where(int(empty[0]), self.shape)} is an empty slot: "
+                             f"its crossing has fewer points")
+
+
+class Coordinates(_SlotView):
+    """Exact coordinates of crossing points held as an array: crossings.x, crossings.y, points.x.
+
+    Made by the crossing functions, never directly. x[i] is a Coordinate
+    where the index selects one slot holding a point, None where it selects
+    an empty slot, and a Coordinates otherwise (numpy indexing: slices,
+    masks, integer arrays); mask is True at the empty slots.
+    zelexp.nearest(x) gives their nearest doubles (NaN at the empty slots).
+    """
+
+    __slots__ = ("_store", "_slots", "_axis")
+
+    def __getitem__(self, index):
+        """numpy indexing: a Coordinate (or None for an empty slot) for one slot, a Coordinates otherwise."""
+        slots = self._slots[index]
+        if _np.ndim(slots) == 0:
+            slot = int(slots)
+            return None if slot == -1 else _made(Coordinate, _store=self._store, _slot=slot, _axis=self._axis)
+        return _made(Coordinates, _store=self._store, _slots=_read_only(slots), _axis=self._axis)
+
+    def __repr__(self):
+        """zelexp.Coordinates(shape=..., nearest=array(...)), empty slots as nan."""
+        return (f"zelexp.Coordinates(shape={self.shape}, "
+                f"nearest={_core.nearest_of_coordinates(self._store, self._slots, self._axis)!r})")
+
+    def to_quadratics(self, strict=True):
+        """Records in doubles with the same numbers, exactly, as a Quadratics.
+
+        Parameters
+        ----------
+        strict : bool, optional
+            True: raise ValueError when a coordinate has no such record. False:
+            give those that have one, and a mask.
+
+        Returns
+        -------
+        Quadratics, or (Quadratics, numpy.ndarray of bool) when strict is False
+            The records in the shape of the coordinates; with strict=False also
+            the bool array that is True where a coordinate has its record. A
+            coordinate of the quadratic form becomes its (A, B, C) and flag on a
+            scale of a power of two (its 2**exponent where doubles hold that);
+            a rational B/A the root other than 0 of (2*A, B, 0), and 0 the lower
+            root of (2, 1, 0). Empty slots, and with strict=False the
+            coordinates without a record, hold NaN records, which compare as -2
+            and sort last.
+
+        Raises
+        ------
+        ValueError
+            With strict=True, naming the first coordinate (C order) whose
+            integers need more than the 53 significant bits of a float64, or
+            lie beyond its exponent range, with the bits they need.
+        """
+        a, b, c, lower, faults = _core.records_of_coordinates(self._store, self._slots, self._axis)
+        records = Quadratics(a, b, c, lower)
+        if not strict:
+            return records, _read_only(faults == 0)
+        bad = _np.flatnonzero(faults >= 2)
+        if bad.size:
+            flat = int(bad[0])
+            coordinate = self[_index(flat, self.shape)] if self.shape else self[()]
+            raise ValueError(f"to_quadratics: the {'xy'[self._axis]}-coordinate{_at(flat, self.shape)} "
+                             f"{self._why_no_record(coordinate, faults.flat[flat])}; "
+                             f"to_quadratics(strict=False) gives the records that fit and a mask")
+        return records
+
+    @staticmethod
+    def _why_no_record(coordinate, fault):
+        """What keeps a coordinate from a record in doubles, with the bits its integers need."""
+        a, b, c = coordinate.coefficients
+        named = {"A": a, "B": b} if coordinate.is_rational else {"A": a, "B": b, "C": c}
+        if fault == 2:
+            name, bits = max(((n, _significant_bits(v)) for n, v in named.items()), key=lambda item: item[1])
+            return f"needs {bits} significant bits in its integer {name}, more than the 53 of a float64"
+        tops = [abs(v).bit_length() for v in named.values() if v]
+        lows = [(abs(v) & -abs(v)).bit_length() - 1 for v in named.values() if v]
+        return (f"has integers that span {max(tops) - min(lows)} bits, beyond the exponent range of a float64 "
+                f"(2**-1074 to 2**1024)")
+
+
+class Point:
+    """One crossing point: exact coordinates x and y, and which point of its crossing it is.
+
+    Made by indexing Points (crossings.points[i, k]), never directly.
+    """
+
+    __slots__ = ("_store", "_slot", "_sigma")
+
+    def __init__(self, *args, **kwargs):
+        raise _not_made_here(Point)
+
+    x = property(lambda self: _made(Coordinate, _store=self._store, _slot=self._slot, _axis=0),
+                 doc="The x-coordinate, a Coordinate.")
+    y = property(lambda self: _made(Coordinate, _store=self._store, _slot=self._slot, _axis=1),
+                 doc="The y-coordinate, a Coordinate.")
+    sigma = property(lambda self: self._sigma,
+                     doc="+1 for the point left of the directed line from the first centre to the second "
+                         "(of the normal (p, q) for a line), -1 for the other, 0 for a point of tangency.")
+
+    def __setattr__(self, name, value):
+        raise AttributeError("zelexp.Point objects are read-only")
+
+    def __repr__(self):
+        """<zelexp.Point (x, y) as nearest doubles, sigma>."""
+        return f"<zelexp.Point ({self.x.nearest!r}, {self.y.nearest!r}) nearest, sigma {self.sigma:+d}>"
+
+
+class Points(_SlotView):
+    """Crossing points held as an array, each with exact coordinates: crossings.points.
+
+    Made by the crossing functions, never directly. p[i] is a Point where
+    the index selects one slot holding a point, None where it selects an
+    empty slot, and a Points otherwise (numpy indexing); mask is True at the
+    empty slots. x and y are the coordinates, sigma which point of its
+    crossing each is.
+    """
+
+    __slots__ = ("_store", "_slots", "_sigma")
+
+    def __getitem__(self, index):
+        """numpy indexing: a Point (or None for an empty slot) for one slot, a Points otherwise."""
+        slots = self._slots[index]
+        if _np.ndim(slots) == 0:
+            slot = int(slots)
+            return None if slot == -1 else _made(Point, _store=self._store, _slot=slot, _sigma=int(self._sigma[index]))
+        return _made(Points, _store=self._store, _slots=_read_only(slots), _sigma=_read_only(self._sigma[index]))
+
+    x = property(lambda self: _made(Coordinates, _store=self._store, _slots=self._slots, _axis=0),
+                 doc="The x-coordinates, a Coordinates of the same shape.")
+    y = property(lambda self: _made(Coordinates, _store=self._store, _slots=self._slots, _axis=1),
+                 doc="The y-coordinates, a Coordinates of the same shape.")
+    sigma = property(lambda self: self._sigma,
+                     doc="int8: +1 for the point left of the directed line from the first centre to the second "
+                         "(of the normal (p, q) for a line), -1 for the other, 0 for a point of tangency and "
+                         "an empty slot.")
+
+    def __repr__(self):
+        """zelexp.Points(shape=..., x=array(...), y=array(...)) with nearest doubles, empty slots as nan."""
+        x = _core.nearest_of_coordinates(self._store, self._slots, 0)
+        y = _core.nearest_of_coordinates(self._store, self._slots, 1)
+        return f"zelexp.Points(shape={self.shape}, x={x!r}, y={y!r})"
+
+
+class Crossings:
+    """The crossing points of pairs of circles, or of circles and lines, exactly.
+
+    Made by circle_crossings and circle_line_crossings. With the pairs' shape
+    S: status is the int8 array of S with the CrossingStatus codes; points, x,
+    y and sigma have the shape S + (2,), the points of each pair in the order
+    of x and then y, and empty slots where a pair has fewer than two (one for
+    a tangency, none otherwise): None when indexed, True in mask, NaN from
+    nearest, -2 from compare_xy, last from argsort_points.
+
+    Notes
+    -----
+    c[index] selects pairs by numpy indexing on S and gives a Crossings.
+    """
+
+    __slots__ = ("_store", "_status", "_slots", "_sigma")
+
+    def __init__(self, *args, **kwargs):
+        raise _not_made_here(Crossings)
+
+    status = property(lambda self: self._status,
+                      doc="int8, the pairs' shape: the CrossingStatus codes (0 two, 1 tangent, 2 none, "
+                          "3 concentric, 4 identical, -1 not finite, -2 bad input).")
+    shape = property(lambda self: self._status.shape, doc="The pairs' shape.")
+    count = property(lambda self: _read_only(_np.sum(self._slots != -1, axis=-1, dtype=_np.int8)),
+                     doc="int8, the pairs' shape: the number of points of each pair (2, 1 or 0).")
+    points = property(lambda self: _made(Points, _store=self._store, _slots=self._slots, _sigma=self._sigma),
+                      doc="The points, a Points of the pairs' shape and 2.")
+    x = property(lambda self: _made(Coordinates, _store=self._store, _slots=self._slots, _axis=0),
+                 doc="The points' x-coordinates, a Coordinates of the pairs' shape and 2.")
+    y = property(lambda self: _made(Coordinates, _store=self._store, _slots=self._slots, _axis=1),
+                 doc="The points' y-coordinates, a Coordinates of the pairs' shape and 2.")
+    sigma = property(lambda self: self._sigma,
+                     doc="int8, the pairs' shape and 2: which point of its pair each is (see Points.sigma).")
+
+    def __len__(self):
+        """The number of pairs along the first axis (TypeError for a 0-d set, as numpy)."""
+        if not self._status.ndim:
+            raise TypeError("len() of a 0-d Crossings")
+        return self._status.shape[0]
+
+    def __getitem__(self, index):
+        """The pairs that numpy indexing of the pairs' shape selects, as a Crossings."""
+        rows = _np.arange(self._status.size).reshape(self._status.shape)[index]
+        return _made(Crossings, _store=self._store, _status=_read_only(self._status.reshape(-1)[rows]),
+                     _slots=_read_only(self._slots.reshape(-1, 2)[rows]),
+                     _sigma=_read_only(self._sigma.reshape(-1, 2)[rows]))
+
+    def __setattr__(self, name, value):
+        raise AttributeError("zelexp.Crossings objects are read-only")
+
+    def __repr__(self):
+        """zelexp.Crossings(shape=..., status=array(...))."""
+        return f"zelexp.Crossings(shape={self.shape}, status={self._status!r})"
+
+
+def _crossings(made):
+    """A Crossings from what _core.cross_circles or cross_circle_lines gives."""
+    store, status, slots, sigma = made
+    return _made(Crossings, _store=store, _status=_read_only(status), _slots=_read_only(slots),
+                 _sigma=_read_only(sigma))
+
+
+def _triples(values, name, what):
+    """values as a float64 array whose last axis holds three numbers (what they are)."""
+    array = _exact_float64(values, name)
+    if array.ndim == 0 or array.shape[-1] != 3:
+        raise ValueError(f"{name}: expected an array of shape (..., 3) of {what}, got shape {array.shape}")
+    return array
+
+
+def _pair_operands(name, first, first_name, second, second_name):
+    """The six float64 arrays of two (..., 3) arrays, broadcast to their rows' common shape."""
+    try:
+        shape = _np.broadcast_shapes(first.shape[:-1], second.shape[:-1])
+    except ValueError:
+        raise ValueError(f"{name}: the shapes of {first_name} {first.shape} and {second_name} {second.shape} "
+                         f"do not broadcast together") from None
+    return _broadcast(shape, [first[..., k] for k in range(3)] + [second[..., k] for k in range(3)])
+
+
+def circle_crossings(c1, c2):
+    """The crossing points of pairs of circles, exactly.
+
+    Parameters
+    ----------
+    c1, c2 : array_like of shape (..., 3)
+        Circles as (x, y, s): centre (x, y), squared radius s, numbers that
+        float64 holds exactly. The shapes without their last axis broadcast
+        as in numpy.
+
+    Returns
+    -------
+    Crossings
+        For each pair, its status and points (see Crossings). Circles that
+        are tangent, concentric, identical, apart or nested, and inputs with a
+        NaN, an infinity or a negative s, give their status, never an error.
+
+    Raises
+    ------
+    ValueError
+        A last axis other than 3, shapes that do not broadcast (naming both),
+        or a value that float64 does not hold exactly.
+    TypeError
+        Input that is not real numbers.
+
+    Notes
+    -----
+    For circles (x1, y1, s1), (x2, y2, s2) with dx = x2 - x1, dy = y2 - y1,
+    d2 = dx**2 + dy**2, rho = (d2 + s1 - s2)/2 and Delta = s1*d2 - rho**2,
+    the points are (x1 + (rho*dx - sigma*dy*sqrt(Delta))/d2, y1 + (rho*dy +
+    sigma*dx*sqrt(Delta))/d2), sigma = +1 and -1, each coordinate held exactly.
+    """
+    first = _triples(c1, "circle_crossings: c1", "circles (x, y, squared radius)")
+    second = _triples(c2, "circle_crossings: c2", "circles (x, y, squared radius)")
+    return _crossings(_core.cross_circles(*_pair_operands("circle_crossings", first, "c1", second, "c2")))
+
+
+def circle_line_crossings(c, lines):
+    """The crossing points of circles and lines, exactly.
+
+    Parameters
+    ----------
+    c : array_like of shape (..., 3)
+        Circles as (x, y, s): centre (x, y), squared radius s.
+    lines : array_like of shape (..., 3)
+        Lines as (p, q, t): the points where p*x + q*y + t = 0. Both hold
+        numbers that float64 holds exactly; the shapes without their last
+        axis broadcast as in numpy.
+
+    Returns
+    -------
+    Crossings
+        For each pair, its status and points (see Crossings): two, tangent or
+        none; not finite for a NaN or an infinity, bad input for a negative s
+        or p = q = 0, never an error.
+
+    Raises
+    ------
+    ValueError
+        A last axis other than 3, shapes that do not broadcast (naming both),
+        or a value that float64 does not hold exactly.
+    TypeError
+        Input that is not real numbers.
+
+    Notes
+    -----
+    The points are those of circle_crossings with (dx, dy) = (p, q), d2 =
+    p**2 + q**2, rho = -(t + p*x + q*y) and Delta = s*d2 - rho**2: sigma =
+    +1 lies to the left of the normal (p, q).
+    """
+    circles = _triples(c, "circle_line_crossings: c", "circles (x, y, squared radius)")
+    lines = _triples(lines, "circle_line_crossings: lines", "lines (p, q, t)")
+    return _crossings(_core.cross_circle_lines(*_pair_operands("circle_line_crossings", circles, "c", lines, "lines")))
+
+
+def _as_points(p, name):
+    """p as Points: Points as they are, a Point as a 0-d array."""
+    if isinstance(p, Points):
+        return p
+    if isinstance(p, Point):
+        return _made(Points, _store=p._store, _slots=_read_only(_np.array(p._slot, _np.int64)),
+                     _sigma=_read_only(_np.array(p._sigma, _np.int8)))
+    raise TypeError(f"{name}: expected zelexp.Points or zelexp.Point, got {type(p).__name__}")
+
+
+def _as_coordinates(x, name):
+    """x as Coordinates: Coordinates as they are, a Coordinate as a 0-d array."""
+    if isinstance(x, Coordinates):
+        return x
+    if isinstance(x, Coordinate):
+        return _made(Coordinates, _store=x._store, _slots=_read_only(_np.array(x._slot, _np.int64)), _axis=x._axis)
+    raise TypeError(f"{name}: expected zelexp.Coordinates or zelexp.Coordinate, got {type(x).__name__}")
+
+
+def compare_xy(p, q):
+    """The exact signs of the lexicographic order of points: x first, y where the x are equal.
+
+    Parameters
+    ----------
+    p, q : Points or Point
+        Crossing points, of any crossings; their shapes broadcast as in numpy.
+
+    Returns
+    -------
+    numpy.ndarray of int8
+        -1 where p comes first, +1 where q does, 0 where they are the same
+        point; -2 where a slot is empty. A numpy int8 scalar for a 0-d result.
+
+    Raises
+    ------
+    ValueError
+        Shapes that do not broadcast (naming both).
+    TypeError
+        Operands of other types.
+    """
+    p = _as_points(p, "compare_xy: p")
+    q = _as_points(q, "compare_xy: q")
+    try:
+        shape = _np.broadcast_shapes(p.shape, q.shape)
+    except ValueError:
+        raise ValueError(f"compare_xy: the shapes of p {p.shape} and q {q.shape} do not broadcast together") from None
+    slots_p, slots_q = _broadcast(shape, [p._slots, q._slots])
+    return _result(_core.compare_points(p._store, slots_p, q._store, slots_q), shape)
+
+
+def argsort_points(points, axis=-1):
+    """The permutations that sort points by x and then y, exactly, as numpy.argsort.
+
+    Parameters
+    ----------
+    points : Points or Point
+    axis : int or None, optional
+        The axis to sort along (default the last); None sorts the flattened
+        array (C order).
+
+    Returns
+    -------
+    numpy.ndarray of int64
+        For an axis, indices along it in the shape of points (so that
+        numpy.take_along_axis orders each row); for None, flat indices.
+
+    Notes
+    -----
+    The sort is stable: equal points keep their order. Empty slots come last
+    in their row, in their order.
+    """
+    points = _as_points(points, "argsort_points: points")
+    if axis is not None:
+        if isinstance(axis, (bool, _np.bool_)) or not isinstance(axis, _numbers.Integral):
+            raise TypeError(f"argsort_points: axis: expected an integer or None, got {type(axis).__name__}")
+        axis = _operator.index(axis)
+        ndim = max(points.ndim, 1)
+        if not -ndim <= axis < ndim:
+            raise _AxisError(f"argsort_points: axis {axis} is out of bounds for an array of dimension {ndim}")
+    if axis is None or points.ndim <= 1:
+        return _core.argsort_points(points._store, points._slots, flat=True)
+    order = _core.argsort_points(points._store, _np.moveaxis(points._slots, axis, -1), flat=False)
     return _np.ascontiguousarray(_np.moveaxis(order, -1, axis))

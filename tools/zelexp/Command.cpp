@@ -72,6 +72,30 @@ Command ParseCompare(const std::string& verb, const std::vector<std::string>& wo
     return command;
 }
 
+// cross [--line] C1 C2: two circles x:y:s, or a circle and a line p:q:t.
+Command ParseCross(const std::vector<std::string>& words, Source source, const Options& options) {
+    Command command;
+    command.verb = Verb::Cross;
+    bool line = false;
+    const std::vector<std::string> arguments = Arguments(words, "cross", [&line](const std::string& word) {
+        if (word != "--line") return false;
+        line = true;
+        return true;
+    });
+    ExpectCount("cross", arguments, 2,
+                source == Source::Batch ? "cross X1:Y1:S1 X2:Y2:S2, or cross --line X:Y:S P:Q:T"
+                                        : "zelexp cross X1:Y1:S1 X2:Y2:S2, or zelexp cross --line X:Y:S P:Q:T");
+    const Rounding rounding = options.strict ? Rounding::Refuse : Rounding::Warn;
+    for (std::size_t i = 0; i < 2; ++i) {
+        try {
+            command.figures.push_back(ParseFigure(arguments[i], line && i == 1, rounding));
+        } catch (const UsageError& e) {
+            throw UsageError(std::string("cross: ") + e.what());
+        }
+    }
+    return command;
+}
+
 }  // namespace
 
 bool IsOption(const std::string& word) { return word.size() > 2 && word[0] == '-' && word[1] == '-'; }
@@ -84,7 +108,8 @@ std::string UnknownOption(const std::string& verb, const std::string& word) {
     if (global)
         return Quoted(word) + " is an option of zelexp itself: write it before the command, as in zelexp " + word +
                " " + verb + " ...";
-    return verb + ": unknown option " + Quoted(word) + (verb == "compare" ? " (the only option is --conjugate)" : "");
+    return verb + ": unknown option " + Quoted(word) +
+           (verb == "compare" ? " (the only option is --conjugate)" : verb == "cross" ? " (the only option is --line)" : "");
 }
 
 Command ParseCommand(const std::vector<std::string>& words, Source source, const Options& options) {
@@ -99,6 +124,8 @@ Command ParseCommand(const std::vector<std::string>& words, Source source, const
                              "zelexp compare --conjugate Q1 Q2");
         return ParseCompare(verb, words, true, source, options);
     }
+
+    if (verb == "cross") return ParseCross(words, source, options);
 
     const std::vector<std::string> arguments = Arguments(words, verb, [](const std::string&) { return false; });
 
@@ -129,8 +156,8 @@ Command ParseCommand(const std::vector<std::string>& words, Source source, const
     if (verb == "batch" || verb == "demo" || verb == "help")
         throw UsageError(Quoted(verb) + " cannot be used inside a batch");
     throw UsageError("unknown command " + Quoted(verb) + " (commands: compare, " +
-                     (batch ? "compare-linked, sign, scale, todouble, nearest"
-                            : "sign, scale, todouble, nearest, batch, demo, help") +
+                     (batch ? "compare-linked, sign, scale, todouble, nearest, cross"
+                            : "sign, scale, todouble, nearest, cross, batch, demo, help") +
                      ")");
 }
 

@@ -17,6 +17,7 @@ enum class Verb {
     Scale,     // scale Q S SIGN: the record S*Q with the caller's sign of S
     ToDouble,  // todouble Q
     Nearest,   // nearest Q: the correctly rounded double, from the cascade
+    Cross,     // cross C1 C2, cross --line C L: the exact crossing points
 };
 
 struct Command {
@@ -24,6 +25,8 @@ struct Command {
     // compare: left, right; sign, todouble, nearest: the quadratic number; scale: the
     // quadratic number and the scalar.
     std::vector<Operand> operands;
+    // cross: the circle, then the other circle or (--line) the line.
+    std::vector<FigureOperand> figures;
     // compare: the left operand's conjugate link names the right operand.
     bool linked = false;
     // scale: passed to the library unchanged as its ZELExpSign_t argument.

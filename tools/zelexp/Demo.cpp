@@ -471,7 +471,8 @@ int RunDemo(std::ostream& out) {
     ok = NaiveMistakes(out, order) && ok;
     out << "\n4. A closer look: single comparisons in each kind\n\n";
     ok = CloserLook(out, crossings) == 0 && ok;
-    out << "\nTry: zelexp compare 1:2:3:lower 1    or    zelexp --help\n";
+    out << "\nTry: zelexp compare 1:2:3:lower 1    or    zelexp --help\n"
+           "     zelexp cross 0:0:25 6:0:25     (where two circles cross, exactly)\n";
     return ok ? 0 : 1;
 }
 

@@ -117,7 +117,8 @@ void EvaluateIn(const Command& command, KindOutcome& outcome) {
             outcome.value = ToDouble(Build<T>(AsQuadratic(command.operands[0])));
             break;
         case Verb::Nearest:
-            throw std::logic_error("nearest is not asked per kind");
+        case Verb::Cross:
+            throw std::logic_error("nearest and cross are not asked per kind");
     }
     outcome.evaluated = true;
 }
@@ -181,6 +182,18 @@ void EvaluateNearest(const Command& command, KindOutcome& outcome) {
     outcome.evaluated = true;
 }
 
+// The crossings of the two figures; NotFinite and BadInput are answers too.
+void EvaluateCross(const Command& command, KindOutcome& outcome, ZELExpCascade::Crossings& crossings) {
+    const double* first = command.figures[0].values;
+    const double* second = command.figures[1].values;
+    const ZELExpCascade::Circle circle{first[0], first[1], first[2]};
+    if (command.figures[1].line)
+        crossings = ZELExpCascade::Cross(circle, ZELExpCascade::Line{second[0], second[1], second[2]});
+    else
+        crossings = ZELExpCascade::Cross(circle, ZELExpCascade::Circle{second[0], second[1], second[2]});
+    outcome.evaluated = true;
+}
+
 // Runs `evaluate` on a fresh outcome; whatever it throws becomes the failure.
 template <class Evaluation>
 KindOutcome Guarded(const Command& command, Evaluation evaluate) {
@@ -234,6 +247,13 @@ Outcome Evaluate(const Command& command, Answers answers) {
     if (command.verb == Verb::Nearest) {
         outcome.single = true;
         outcome.cascade = Guarded(command, EvaluateNearest);
+        return outcome;
+    }
+    if (command.verb == Verb::Cross) {
+        outcome.single = true;
+        ZELExpCascade::Crossings& crossings = outcome.crossings;
+        outcome.cascade = Guarded(
+            command, [&crossings](const Command& c, KindOutcome& k) { EvaluateCross(c, k, crossings); });
         return outcome;
     }
     if (answers == Answers::Certified && (command.verb == Verb::Compare || command.verb == Verb::Sign)) {

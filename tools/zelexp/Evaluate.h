@@ -2,7 +2,8 @@
 #define ZELEXP_TOOL_EVALUATE_H
 
 // Runs one command: compare and sign once, certified, by the cascade (or the
-// exact kind where the cascade has no predicate for the pair); or, under
+// exact kind where the cascade has no predicate for the pair); cross once, by
+// the cascade's exact crossings; or, under
 // --kinds, and always for scale and todouble, in the three arithmetic kinds,
 // each on its own copies of the operands, collecting what each kind answered or
 // why it could not.
@@ -11,6 +12,7 @@
 #include <cstddef>
 #include <string>
 
+#include <ZELExpCrossings.h>
 #include <ZELExpQuadraticNumber.h>
 
 #include "Command.h"
@@ -54,6 +56,7 @@ struct Outcome {
     std::array<KindOutcome, kKindCount> kinds;  // the answers per kind, when !single
     KindOutcome cascade;                        // nearest: the value; compare, sign: the sign
     const char* stage = "";                     // compare, sign: the stage that decided
+    ZELExpCascade::Crossings crossings;         // cross: what ZELExpCascade::Cross gave
 
     // Whether the command has an answer per kind.
     bool PerKind() const { return !single; }
@@ -66,7 +69,7 @@ struct Outcome {
 };
 
 // nearest asks the cascade (ZELExpCascade::ToNearestDouble) once, not each
-// kind. So do compare and sign with Answers::Certified: ZELExpCascade::Sign,
+// kind, and cross asks ZELExpCascade::Cross once, whatever the options. So do compare and sign with Answers::Certified: ZELExpCascade::Sign,
 // and ZELExpCascade::Compare for quadratic-quadratic and quadratic-scalar
 // pairs; every other pair (with a rational, or two scalars) the cascade has
 // no predicate for, and the exact kind decides it (stage "exact"), by the

@@ -20,8 +20,56 @@ std::string Field(const Outcome& outcome, std::size_t kind, bool words) {
         case Verb::ToDouble:
         case Verb::Nearest:
             return FormatDouble(k.value);
+        case Verb::Cross:
+            break;  // answered once
     }
     return "?";
+}
+
+// A coordinate's exact record in the tool's operand syntax: a:b:c:lower, or
+// the rational b/a.
+std::string ExactRecord(const ZELExpCascade::Coordinate& c) {
+    using ZELExpCascade::ToDecimal;
+    if (c.form == ZELExpCascade::CoordinateForm::Rational) return ToDecimal(c.b) + "/" + ToDecimal(c.a);
+    return ToDecimal(c.a) + ":" + ToDecimal(c.b) + ":" + ToDecimal(c.c) + (c.lowerRoot ? ":lower" : ":upper");
+}
+
+void WriteCoordinate(const char* axis, const ZELExpCascade::Coordinate& c, std::ostream& out) {
+    const auto line = [&](const char* label, const std::string& value) {
+        char head[32];
+        std::snprintf(head, sizeof head, "  %s %-12s", axis, label);
+        out << head << value << '\n';
+    };
+    line("exact", ExactRecord(c) + (c.exponent != 0 ? ", exponent " + std::to_string(c.exponent) : ""));
+    line("fits double", c.fitsDouble ? "yes" : "no");
+    if (c.form == ZELExpCascade::CoordinateForm::Quadratic)
+        line("record", FormatRecord(RecordImage{c.record.a, c.record.b, c.record.c, c.record.lowerRoot}));
+    line("enclosure", FormatDouble(c.lo) + " " + FormatDouble(c.hi));
+    line("nearest", FormatDouble(c.nearest));
+}
+
+void WriteCrossings(const ZELExpCascade::Crossings& crossings, std::ostream& out) {
+    out << "status " << ZELExpCascade::CrossingStatusName(crossings.status) << '\n';
+    for (int i = 0; i < ZELExpCascade::PointCount(crossings.status); ++i) {
+        const ZELExpCascade::CrossingPoint& p = crossings.points[i];
+        out << "point " << i + 1;
+        if (p.sigma == 0)
+            out << " (tangent)\n";
+        else
+            out << " (sigma " << p.sigma << ")\n";
+        WriteCoordinate("x", p.x, out);
+        WriteCoordinate("y", p.y, out);
+    }
+}
+
+std::string CrossingsLine(const ZELExpCascade::Crossings& crossings) {
+    std::string line = ZELExpCascade::CrossingStatusName(crossings.status);
+    for (int i = 0; i < ZELExpCascade::PointCount(crossings.status); ++i) {
+        const ZELExpCascade::CrossingPoint& p = crossings.points[i];
+        line += " | " + ExactRecord(p.x) + " " + ExactRecord(p.y) + " " + FormatDouble(p.x.nearest) + " " +
+                FormatDouble(p.y.nearest);
+    }
+    return line;
 }
 
 }  // namespace
@@ -57,6 +105,7 @@ std::string SignNumber(ZELExpSign_t sign) { return std::to_string(static_cast<in
 }  // namespace
 
 std::string BatchLine(const Outcome& outcome) {
+    if (outcome.verb == Verb::Cross) return CrossingsLine(outcome.crossings);
     if (!outcome.PerKind()) return Single(outcome, SignNumber);
     const char* separator = outcome.verb == Verb::Scale ? " | " : " ";
     std::string line;
@@ -68,6 +117,10 @@ std::string BatchLine(const Outcome& outcome) {
 }
 
 void WriteLabelled(const Outcome& outcome, std::ostream& out) {
+    if (outcome.verb == Verb::Cross) {
+        WriteCrossings(outcome.crossings, out);
+        return;
+    }
     if (!outcome.PerKind()) {
         out << Single(outcome, FormatSignWord) << '\n';
         return;

@@ -14,6 +14,8 @@ usage: zelexp [--kinds] [--strict] [--] COMMAND ...
   zelexp scale Q S SIGN            the number S*Q, given the sign of S as SIGN
   zelexp todouble Q                each kind's double for Q
   zelexp nearest Q                 the double nearest to Q, certified
+  zelexp cross C1 C2               where two circles cross, exactly
+  zelexp cross --line C L          where a circle and a line cross, exactly
   zelexp batch [FILE]              commands from FILE (or standard input, or -)
   zelexp demo                      a built-in example
   zelexp help | --help | -h        this text
@@ -44,6 +46,10 @@ OPERANDS
              Mind the factor 2: 1:2:3:lower is the root 1 of x^2 - 4x + 3.
              The library requires a > 0 and D > 0 and checks neither; answers for
              other coefficients are whatever its formulas give.
+  circle     x:y:s (cross only): the centre (x, y) and the squared radius s,
+             three scalars, e.g. 0:0:25 for x^2 + y^2 = 25.
+  line       p:q:t (cross --line only): the line p*x + q*y + t = 0, three
+             scalars, e.g. 1:0:-3 for x = 3.
 
 ANSWERS
   compare and sign answer once, certified, with the cascade: one line, the
@@ -105,6 +111,34 @@ COMMANDS
     certified by exact comparisons at the midpoints between neighbouring
     doubles; one line, e.g. 1.4142135623730951 for 1:0:-2:upper. A root beyond
     the doubles gives inf or -inf; a nan or infinite coefficient gives nan.
+  cross C1 C2, cross --line C L
+    The points where two circles, or a circle and a line, cross, computed
+    exactly from the doubles as they stand (the cascade's Cross). Prints the
+    status: two, tangent (one point), none, concentric (different circles
+    about one centre), identical (the same circle), not-finite (a nan or an
+    infinity) or bad-input (a negative squared radius, a line with p = q = 0;
+    with a warning). Then each point, ordered by x and then by y, with its
+    sigma: +1 for the point to the left of the direction from the first
+    centre to the second (for a line, of its normal (p, q)), -1 for the one
+    to the right; a tangent point has none. For each coordinate:
+      exact        its exact record in integers, written as an operand: the
+                   root a:b:c:lower|upper of a*x^2 - 2*b*x + c, or the
+                   rational b/a where that polynomial would have a double
+                   root (a tangency; x when dy = 0, y when dx = 0, with
+                   (dx, dy) from the first centre to the second, or the
+                   normal (p, q)). ", exponent E": the common power of two
+                   taken out; the coefficients of the crossing formulas
+                   (docs/api.md, "Exact crossings") are these times 2^E.
+      fits double  yes when the record in doubles is exact (a rational: when
+                   the value is a double). For integer centres and radii
+                   below 2^k the integers need up to 2k+3, 3k+5 and 4k+7 bits.
+      record       (a:b:c form) the record in doubles, each coefficient the
+                   nearest double to the exact one; rounded where fits
+                   double is no, and then it stands for another number
+      enclosure    lo hi, certified: lo <= value <= hi, lo = hi only when
+                   the value is that double
+      nearest      the double nearest to the value (ties to even)
+    Exit status 0 for every status.
 
 BATCH
   zelexp batch [FILE] reads one command a line, written as above without the
@@ -121,6 +155,9 @@ BATCH
     todouble                        three doubles (%.17g)
     nearest                         one double (%.17g)
     scale                           three records separated by " | "
+    cross                           the status and per point " | " and the
+                                    exact x and y and their nearest doubles:
+                                    two | 3/1 1:0:-16:lower 3 -4 | ...
   A line that cannot be read, or that no kind can evaluate (scale with SIGN -2),
   prints "error: line N: " and the reason, N counting every input line from 1,
   and the run goes on. A UTF-8 byte order mark at the start is skipped. A kind that cannot
@@ -136,7 +173,9 @@ WARNINGS
       b^2 - a*c = 0 (a double root);
     - --conjugate (compare-linked) joins records of different polynomials, or
       two roots with the same flag;
-    - scale's SIGN contradicts the sign of S.
+    - scale's SIGN contradicts the sign of S;
+    - cross has a circle with a negative squared radius, or a line with
+      p = q = 0.
   The answers are still printed as the library gives them.
 
 EXIT STATUS
@@ -160,6 +199,8 @@ EXAMPLES
   zelexp scale 1:2:3:lower -2 -1      # the record of -2 * 1: 1 -4 12 upper
   zelexp todouble 1:1.5:2:lower       # the root 1 of x^2 - 3x + 2
   zelexp nearest 1:0:-2:upper         # sqrt(2): 1.4142135623730951
+  zelexp cross 0:0:25 6:0:25          # (3, -4) and (3, 4), status two
+  zelexp cross --line 0:0:2 1:-1:0    # x^2 + y^2 = 2 and y = x: (-1, -1), (1, 1)
   printf 'compare 1/2 2/4\nsign 1:2:3:upper\n' | zelexp batch
   zelexp --kinds batch script.txt     # three fields a line, as scripts read them
 )";

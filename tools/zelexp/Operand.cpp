@@ -38,10 +38,11 @@ bool SpellsInfinity(const std::string& text) {
     return rest == "inf" || rest == "infinity";
 }
 
-// The scalar inside a larger operand: its errors and warnings name the part
-// and the whole.
-double ParsePart(const std::string& part, const char* role, Operand& whole, Rounding rounding) {
-    const std::string context = "in " + Quoted(whole.text) + ", the " + role + ": ";
+// The scalar inside a larger operand (`whole`, as written): its errors and
+// warnings name the part and the whole.
+double ParsePart(const std::string& part, const char* role, const std::string& whole,
+                 std::vector<std::string>& wholeWarnings, Rounding rounding) {
+    const std::string context = "in " + Quoted(whole) + ", the " + role + ": ";
     std::vector<std::string> warnings;
     double value;
     try {
@@ -49,8 +50,12 @@ double ParsePart(const std::string& part, const char* role, Operand& whole, Roun
     } catch (const UsageError& e) {
         throw UsageError(context + e.what());
     }
-    for (const std::string& warning : warnings) whole.warnings.push_back(context + warning);
+    for (const std::string& warning : warnings) wholeWarnings.push_back(context + warning);
     return value;
+}
+
+double ParsePart(const std::string& part, const char* role, Operand& whole, Rounding rounding) {
+    return ParsePart(part, role, whole.text, whole.warnings, rounding);
 }
 
 // The double in decimal (%.17g, which reads back to it) and in hexadecimal.
@@ -164,6 +169,22 @@ Operand ParseOperand(const std::string& text, Rounding rounding) {
     }
     operand.value = ParseScalar(text, rounding, &operand.warnings);
     return operand;
+}
+
+FigureOperand ParseFigure(const std::string& text, bool line, Rounding rounding) {
+    FigureOperand figure;
+    figure.text = text;
+    figure.line = line;
+    const std::vector<std::string> fields = Split(text, ':');
+    if (fields.size() != 3)
+        throw UsageError(Quoted(text) + (line ? " is not a line: write p:q:t for p*x + q*y + t = 0"
+                                              : " is not a circle: write x:y:s, the centre and the squared radius") +
+                         " (3 fields, got " + std::to_string(fields.size()) + ")");
+    static const char* const kCircleRoles[] = {"centre x", "centre y", "squared radius"};
+    static const char* const kLineRoles[] = {"coefficient p", "coefficient q", "coefficient t"};
+    for (int i = 0; i < 3; ++i)
+        figure.values[i] = ParsePart(fields[i], (line ? kLineRoles : kCircleRoles)[i], text, figure.warnings, rounding);
+    return figure;
 }
 
 int ParseInteger(const std::string& text) {

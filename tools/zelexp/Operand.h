@@ -11,6 +11,11 @@
 //   rational   N/D, two scalars
 //   quadratic  a:b:c:lower or a:b:c:upper, one root of a*x^2 - 2*b*x + c
 //
+// and, for the command cross only, the figures whose crossings it computes:
+//
+//   circle     x:y:s, the centre (x, y) and the squared radius s
+//   line       p:q:t, the line p*x + q*y + t = 0
+//
 // Every reading error throws UsageError with a message that names the text and
 // what is wrong with it.
 
@@ -72,6 +77,18 @@ const char* KindName(OperandKind kind);
 // `rounding` says; its warning (one sentence) is appended to *warnings.
 double ParseScalar(const std::string& text, Rounding rounding = Rounding::Warn,
                    std::vector<std::string>* warnings = nullptr);
+
+// cross: a circle (x, y, squared radius) or a line (p, q, t), three scalars.
+struct FigureOperand {
+    std::string text;  // as written, for messages
+    bool line = false;
+    double values[3] = {0, 0, 0};
+    std::vector<std::string> warnings;  // as Operand::warnings
+};
+
+// A circle x:y:s, or (line = true) a line p:q:t: three scalars, each read as
+// ParseScalar reads it, whose errors and warnings name their part.
+FigureOperand ParseFigure(const std::string& text, bool line, Rounding rounding = Rounding::Warn);
 
 // Any of the three forms: a text with ':' is a quadratic number, one with '/'
 // a rational, anything else a scalar. The warnings of rounded literals go to

@@ -70,12 +70,24 @@ void CheckScaleSign(const Operand& scalar, int signArgument, std::vector<std::st
                            consequence);
 }
 
+// cross answers bad-input for these; the warning says which figure is meant.
+void CheckFigure(const FigureOperand& figure, std::vector<std::string>& warnings) {
+    const double* v = figure.values;
+    if (!figure.line && v[2] < 0)
+        warnings.push_back(Quoted(figure.text) + " has a negative squared radius: no circle");
+    if (figure.line && v[0] == 0 && v[1] == 0)
+        warnings.push_back(Quoted(figure.text) + " has p = q = 0: no line");
+}
+
 }  // namespace
 
 std::vector<std::string> Warnings(const Command& command) {
     std::vector<std::string> warnings;
     for (const Operand& operand : command.operands)
         warnings.insert(warnings.end(), operand.warnings.begin(), operand.warnings.end());
+    for (const FigureOperand& figure : command.figures)
+        warnings.insert(warnings.end(), figure.warnings.begin(), figure.warnings.end());
+    for (const FigureOperand& figure : command.figures) CheckFigure(figure, warnings);
     for (const Operand& operand : command.operands)
         if (KindOf(operand) == OperandKind::Quadratic) CheckRecord(operand, warnings);
     if (command.verb == Verb::Compare && command.linked)

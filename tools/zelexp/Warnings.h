@@ -10,7 +10,9 @@
 //     = 0 (a double root);
 //   - compare --conjugate (compare-linked) of records of different polynomials,
 //     or of two roots with the same flag: the flags alone give the answer;
-//   - scale Q S SIGN where SIGN contradicts the sign of S.
+//   - scale Q S SIGN where SIGN contradicts the sign of S;
+//   - cross with a circle of negative squared radius, or a line with
+//     p = q = 0 (the library answers bad-input; the warning names the figure).
 // Operands with a NaN or an infinity are left to the kinds' own reasons.
 
 #include <string>

@@ -29,11 +29,11 @@ Coordinate MakeCoordinate(const FormulaRecord& record, bool rational, bool lower
     x.lowerRoot = rational ? false : lowerRoot;
     x.exponent = static_cast<int>(f);
     if (rational) {
-        const Rounded nearest = RoundRational(B, A, Rounding::Nearest);
-        x.fitsDouble = nearest.exact;
-        x.nearest = nearest.value;
-        x.lo = nearest.exact ? nearest.value : RoundRational(B, A, Rounding::Down).value;
-        x.hi = nearest.exact ? nearest.value : RoundRational(B, A, Rounding::Up).value;
+        const Roundings r = RoundRational(B, A);
+        x.fitsDouble = r.exact;
+        x.nearest = r.nearest;
+        x.lo = r.down;
+        x.hi = r.up;
     } else {
         const Rounded a = RoundScaled(A, f);
         const Rounded b = RoundScaled(B, f);

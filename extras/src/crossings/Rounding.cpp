@@ -7,9 +7,10 @@ namespace ZELExpCascade {
 namespace crossings {
 namespace {
 
-constexpr long kMinUlpExponent = -1074;   // the ulp of the subnormals
-constexpr long kMaxExponent = 1023;       // of the largest finite binade
+constexpr long kMinUlpExponent = -1074;  // the ulp of the subnormals
 constexpr std::uint64_t kHidden = std::uint64_t{1} << 52;
+constexpr double kInfinity = std::numeric_limits<double>::infinity();
+constexpr double kMax = std::numeric_limits<double>::max();
 
 double FromBits(std::uint64_t bits) {
     double x;
@@ -18,8 +19,8 @@ double FromBits(std::uint64_t bits) {
 }
 
 // q * 2^ulpExponent for 0 <= q <= 2^53 and ulpExponent >= -1074, with
-// q >= 2^52 unless ulpExponent is -1074: the bits of that double (+inf past
-// the largest finite one).
+// q >= 2^52 unless ulpExponent is -1074: that double, assembled from its
+// bits (+inf past the largest finite one).
 double Assemble(std::uint64_t q, long ulpExponent) {
     if (q == 2 * kHidden) {  // rounding carried into the next binade
         q = kHidden;
@@ -27,64 +28,85 @@ double Assemble(std::uint64_t q, long ulpExponent) {
     }
     if (q < kHidden) return FromBits(q);  // subnormal or zero (ulpExponent is -1074)
     const long biased = ulpExponent + 52 + 1023;
-    if (biased >= 2047) return std::numeric_limits<double>::infinity();
+    if (biased >= 2047) return kInfinity;
     return FromBits((static_cast<std::uint64_t>(biased) << 52) | (q - kHidden));
 }
 
-// The magnitude |n|/d rounded down, up or to nearest.
-Rounded RoundMagnitude(const Integer& magnitude, const Integer& denominator, Rounding mode) {
-    // 2^e0 <= magnitude / denominator < 2^(e0 + 1).
-    long e0 = static_cast<long>(magnitude.Bits()) - static_cast<long>(denominator.Bits());
-    {
-        const int below = e0 >= 0 ? Compare(magnitude, ShiftLeft(denominator, static_cast<std::size_t>(e0)))
-                                  : Compare(ShiftLeft(magnitude, static_cast<std::size_t>(-e0)), denominator);
-        if (below < 0) --e0;
-    }
-    if (e0 > kMaxExponent) {
-        const double max = std::numeric_limits<double>::max();
-        return {mode == Rounding::Down ? max : std::numeric_limits<double>::infinity(), false};
-    }
-    const long ulpExponent = e0 - 52 > kMinUlpExponent ? e0 - 52 : kMinUlpExponent;
-    // q = floor(magnitude / (denominator * 2^ulpExponent)) and its remainder.
-    Integer scaledNumerator = magnitude;
-    Integer scaledDenominator = denominator;
-    if (ulpExponent < 0)
-        scaledNumerator = ShiftLeft(magnitude, static_cast<std::size_t>(-ulpExponent));
-    else
-        scaledDenominator = ShiftLeft(denominator, static_cast<std::size_t>(ulpExponent));
-    Integer q, remainder;
-    mpz_fdiv_qr(q.get(), remainder.get(), scaledNumerator.get(), scaledDenominator.get());
-    std::uint64_t quotient = 0;
-    if (!q.IsZero()) mpz_export(&quotient, nullptr, -1, sizeof quotient, 0, 0, q.get());  // below 2^53
-    const bool exact = remainder.IsZero();
-    if (!exact) {
-        if (mode == Rounding::Up) {
-            ++quotient;
-        } else if (mode == Rounding::Nearest) {
-            const int half = Compare(ShiftLeft(remainder, 1), scaledDenominator);
-            if (half > 0 || (half == 0 && (quotient & 1) != 0)) ++quotient;
-        }
-    }
-    return {Assemble(quotient, ulpExponent), exact};
+// The three roundings of a magnitude m = mantissa * 2^ulpExponent + rest,
+// 0 <= rest < 2^ulpExponent, from the rounding bit (whether rest reaches
+// half an ulp) and the sticky bit (whether rest is anything but 0 or half).
+struct Truncated {
+    std::uint64_t mantissa;  // at most 2^53 - 1
+    long ulpExponent;        // at least -1074
+    bool round;
+    bool sticky;
+};
+
+Roundings RoundTruncated(const Truncated& t) {
+    const bool exact = !t.round && !t.sticky;
+    const std::uint64_t nearestMantissa =
+        t.mantissa + (t.round && (t.sticky || (t.mantissa & 1) != 0) ? 1 : 0);
+    double down = Assemble(t.mantissa, t.ulpExponent);
+    if (down == kInfinity) down = kMax;  // 2^1024 or more, truncated
+    return {down, exact ? down : Assemble(t.mantissa + 1, t.ulpExponent), Assemble(nearestMantissa, t.ulpExponent),
+            exact};
 }
 
-Rounding Mirrored(Rounding mode) {
-    return mode == Rounding::Down ? Rounding::Up : mode == Rounding::Up ? Rounding::Down : mode;
+// 2^(bits - 1) <= q < 2^bits for q > 0.
+int BitLength(std::uint64_t q) { return 64 - __builtin_clzll(q); }
+
+// |numerator| / denominator > 0, truncated to a double's precision. The
+// quotient is taken with two guard bits below the ulp that the estimate
+// bits(n) - bits(d) of the binade gives (the true binade is that or the one
+// below), so that one division finds the mantissa, the rounding bit and
+// (with the remainder) the sticky bit.
+Truncated TruncateMagnitude(const Integer& magnitude, const Integer& denominator) {
+    const long estimate = static_cast<long>(magnitude.Bits()) - static_cast<long>(denominator.Bits());
+    long ulp = estimate - 52 > kMinUlpExponent ? estimate - 52 : kMinUlpExponent;
+    const long scale = ulp - 2;
+    Integer q, remainder;
+    if (scale < 0) {
+        mpz_mul_2exp(q.get(), magnitude.get(), static_cast<mp_bitcnt_t>(-scale));
+        mpz_fdiv_qr(q.get(), remainder.get(), q.get(), denominator.get());
+    } else {
+        mpz_mul_2exp(remainder.get(), denominator.get(), static_cast<mp_bitcnt_t>(scale));
+        mpz_fdiv_qr(q.get(), remainder.get(), magnitude.get(), remainder.get());
+    }
+    // q < 2^56: the binade's top is below 2^(estimate + 1).
+    std::uint64_t quotient = 0;
+    if (!q.IsZero()) mpz_export(&quotient, nullptr, -1, sizeof quotient, 0, 0, q.get());
+    // In the estimated binade q has 55 bits (53 and the two guard bits); in
+    // the one below, 54, and the ulp is half as large (unless subnormal).
+    int guard = 2;
+    if (quotient != 0 && BitLength(quotient) == 54 && ulp - 1 >= kMinUlpExponent) {
+        guard = 1;
+        --ulp;
+    }
+    const std::uint64_t low = quotient & ((std::uint64_t{1} << guard) - 1);
+    const std::uint64_t half = std::uint64_t{1} << (guard - 1);
+    return {quotient >> guard, ulp, low >= half, (low & (half - 1)) != 0 || !remainder.IsZero()};
 }
+
+Roundings Negated(const Roundings& r) { return {-r.up, -r.down, -r.nearest, r.exact}; }
 
 }  // namespace
 
-Rounded RoundRational(const Integer& numerator, const Integer& denominator, Rounding mode) {
-    if (numerator.IsZero()) return {0.0, true};
-    if (numerator.Sign() > 0) return RoundMagnitude(numerator, denominator, mode);
-    Rounded r = RoundMagnitude(-numerator, denominator, Mirrored(mode));
-    r.value = -r.value;
-    return r;
+Roundings RoundRational(const Integer& numerator, const Integer& denominator) {
+    if (numerator.IsZero()) return {0.0, 0.0, 0.0, true};
+    const long estimate = static_cast<long>(numerator.Bits()) - static_cast<long>(denominator.Bits());
+    if (estimate > 1024) {  // at least 2^1024: past every finite double
+        const Roundings beyond{kMax, kInfinity, kInfinity, false};
+        return numerator.Sign() > 0 ? beyond : Negated(beyond);
+    }
+    if (numerator.Sign() > 0) return RoundTruncated(TruncateMagnitude(numerator, denominator));
+    return Negated(RoundTruncated(TruncateMagnitude(-numerator, denominator)));
 }
 
 Rounded RoundScaled(const Integer& numerator, long exponent) {
-    if (exponent >= 0) return RoundRational(ShiftLeft(numerator, static_cast<std::size_t>(exponent)), 1, Rounding::Nearest);
-    return RoundRational(numerator, ShiftLeft(1, static_cast<std::size_t>(-exponent)), Rounding::Nearest);
+    const Roundings r = exponent >= 0
+                            ? RoundRational(ShiftLeft(numerator, static_cast<std::size_t>(exponent)), 1)
+                            : RoundRational(numerator, ShiftLeft(1, static_cast<std::size_t>(-exponent)));
+    return {r.nearest, r.exact};
 }
 
 // With s = floor(2^t * sqrt(D)): s <= 2^t*sqrt(D) < s + 1, equal on the left
@@ -99,26 +121,27 @@ RootDoubles EncloseRoot(const Integer& A, const Integer& B, const Integer& C, bo
     std::size_t t = 64 + A.Bits();
     for (;;) {
         const Integer scaledD = ShiftLeft(D, 2 * t);
-        Integer s;
-        mpz_sqrt(s.get(), scaledD.get());
-        const bool square = s * s == scaledD;
+        Integer s, rest;
+        mpz_sqrtrem(s.get(), rest.get(), scaledD.get());
         const Integer denominator = ShiftLeft(A, t);
-        const Integer base = ShiftLeft(B, t);
-        const Integer near = lowerRoot ? base - s : base + s;  // the closed end
-        if (square) {
-            const Rounded nearest = RoundRational(near, denominator, Rounding::Nearest);
-            if (nearest.exact) return {nearest.value, nearest.value, nearest.value};
-            return {RoundRational(near, denominator, Rounding::Down).value,
-                    RoundRational(near, denominator, Rounding::Up).value, nearest.value};
+        Integer closed = ShiftLeft(B, t);
+        if (lowerRoot)
+            mpz_sub(closed.get(), closed.get(), s.get());
+        else
+            mpz_add(closed.get(), closed.get(), s.get());
+        if (rest.IsZero()) {
+            const Roundings r = RoundRational(closed, denominator);
+            return {r.down, r.up, r.nearest};
         }
-        const Integer far = lowerRoot ? near - 1 : near + 1;  // the open end
-        const Integer& low = lowerRoot ? far : near;
-        const Integer& high = lowerRoot ? near : far;
-        const double nearestLow = RoundRational(low, denominator, Rounding::Nearest).value;
-        const double nearestHigh = RoundRational(high, denominator, Rounding::Nearest).value;
-        if (std::memcmp(&nearestLow, &nearestHigh, sizeof nearestLow) == 0)
-            return {RoundRational(low, denominator, Rounding::Down).value,
-                    RoundRational(high, denominator, Rounding::Up).value, nearestLow};
+        Integer open = closed;
+        if (lowerRoot)
+            mpz_sub_ui(open.get(), open.get(), 1);
+        else
+            mpz_add_ui(open.get(), open.get(), 1);
+        const Roundings low = RoundRational(lowerRoot ? open : closed, denominator);
+        const Roundings high = RoundRational(lowerRoot ? closed : open, denominator);
+        if (std::memcmp(&low.nearest, &high.nearest, sizeof low.nearest) == 0)
+            return {low.down, high.up, low.nearest};
         t = 2 * t + 64;
     }
 }

@@ -12,20 +12,24 @@
 namespace ZELExpCascade {
 namespace crossings {
 
-enum class Rounding { Down, Up, Nearest };
+// numerator / denominator (denominator > 0) rounded to doubles: toward -inf
+// (down), toward +inf (up) and to nearest with ties to even. Beyond the
+// finite doubles: +-inf or +-DBL_MAX as the direction asks; below them the
+// subnormals, and zero with the sign of the rational. exact: the rational is
+// a double (then all three are it).
+struct Roundings {
+    double down;
+    double up;
+    double nearest;
+    bool exact;
+};
+Roundings RoundRational(const Integer& numerator, const Integer& denominator);
 
+// numerator * 2^exponent rounded to nearest; exact: it is that double.
 struct Rounded {
     double value;
-    bool exact;  // value equals the rational
+    bool exact;
 };
-
-// numerator / denominator (denominator > 0) rounded to a double: toward -inf,
-// toward +inf, or to nearest with ties to even. Beyond the finite doubles:
-// -inf, +inf or +-DBL_MAX as the direction asks; below them the subnormals,
-// and zero with the sign of the rational.
-Rounded RoundRational(const Integer& numerator, const Integer& denominator, Rounding mode);
-
-// numerator * 2^exponent rounded to nearest.
 Rounded RoundScaled(const Integer& numerator, long exponent);
 
 // For the root of A*x^2 - 2*B*x + C picked by lowerRoot (A > 0, B^2 - A*C
