@@ -21,7 +21,7 @@
 // and the y-coordinate is the same with x and y exchanged, lowerRoot =
 // (sigma*dx < 0). Where b^2 - a*c is zero (a tangency, dy = 0 for x, dx = 0
 // for y) the coordinate is the rational b/a instead: never a record with a
-// double root. The point P(+1) lies to the left of the directed line from the
+// double root; and where it is a square, the rational root. The point P(+1) lies to the left of the directed line from the
 // first centre to the second (of the normal (p, q) for a line).
 //
 // Why integers: for integer centres and radii below 2^k the coefficients need
@@ -54,6 +54,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -120,25 +121,33 @@ private:
 
 enum class CoordinateForm : std::uint8_t { Quadratic, Rational };
 
+constexpr double kCoordinateInfinity = std::numeric_limits<double>::infinity();
+constexpr double kCoordinateNaN = std::numeric_limits<double>::quiet_NaN();
+
 // One coordinate of a crossing point, exactly.
 //
 // form == Quadratic: the root of A*x^2 - 2*B*x + C that lowerRoot picks, with
-// A > 0 and B^2 - A*C > 0. form == Rational: B/A, with A > 0 and C zero.
-// The integers are one record on one scale: a common factor of A, B and C
-// changes no root, so they are kept without their common power of two, and
-// the coefficients the formulas above give are A, B and C times 2^exponent.
+// A > 0 and B^2 - A*C > 0 not a square. The integers are one record on one
+// scale: a common factor of A, B and C changes no root, so they are kept
+// without their common power of two, and the coefficients the formulas above
+// give are A, B and C times 2^exponent. form == Rational: B/A in lowest
+// terms, A > 0, C zero and exponent 0: the coordinates of a tangency, those
+// with b^2 - a*c = 0, and every root whose b^2 - a*c is a square (such as
+// the integer points where three integer circles meet).
 //
-// record (Quadratic form): those coefficients in doubles, each the nearest
+// record (Quadratic form): the coefficients in doubles, each the nearest
 // double to its exact value (never a larger error); conjugate is null.
 // fitsDouble: record holds the exact coefficients (Quadratic form), or the
 // rational is a double (Rational form). lo <= value <= hi in doubles, with lo
 // == hi exactly when the value is that double, lo < value < hi otherwise.
-// nearest: the double nearest to the value (ties to even).
+// nearest: the double nearest to the value (ties to even). A coordinate that
+// holds no number (one never built, or a point that its crossing does not
+// have) has the enclosure -inf, +inf and nearest NaN.
 struct Coordinate {
     // The enclosure first: most comparisons read nothing else.
-    double lo = 0.0;
-    double hi = 0.0;
-    double nearest = 0.0;
+    double lo = -kCoordinateInfinity;
+    double hi = kCoordinateInfinity;
+    double nearest = kCoordinateNaN;
     CoordinateForm form = CoordinateForm::Quadratic;
     bool lowerRoot = false;
     bool fitsDouble = false;

@@ -24,16 +24,33 @@ Coordinate MakeCoordinate(const FormulaRecord& record, bool rational, bool lower
     C = ExactShiftRight(C, zeros);
     const long f = f0 + static_cast<long>(zeros);
 
+    // A record whose b^2 - a*c is a square has a rational root: it is held
+    // as that rational, which compares with one cross product.
+    if (!rational) {
+        Integer D = B * B - A * C, s, rest;
+        if (mpz_perfect_square_p(D.get())) {
+            mpz_sqrt(s.get(), D.get());
+            B = lowerRoot ? B - s : B + s;
+            C = Integer();
+            rational = true;
+        }
+    }
+
     Coordinate x;
     x.form = rational ? CoordinateForm::Rational : CoordinateForm::Quadratic;
     x.lowerRoot = rational ? false : lowerRoot;
-    x.exponent = static_cast<int>(f);
     if (rational) {
+        // In lowest terms: equal rationals have equal integers.
+        Integer g;
+        mpz_gcd(g.get(), A.get(), B.get());
+        mpz_divexact(A.get(), A.get(), g.get());
+        mpz_divexact(B.get(), B.get(), g.get());
         const Roundings r = RoundRational(B, A);
         x.fitsDouble = r.exact;
         x.nearest = r.nearest;
         x.lo = r.down;
         x.hi = r.up;
+        x.exponent = 0;
     } else {
         const Rounded a = RoundScaled(A, f);
         const Rounded b = RoundScaled(B, f);
@@ -44,6 +61,7 @@ Coordinate MakeCoordinate(const FormulaRecord& record, bool rational, bool lower
         x.lo = doubles.lo;
         x.hi = doubles.hi;
         x.nearest = doubles.nearest;
+        x.exponent = static_cast<int>(f);
     }
     x.a = ToExact(A);
     x.b = ToExact(B);
@@ -53,16 +71,12 @@ Coordinate MakeCoordinate(const FormulaRecord& record, bool rational, bool lower
 
 Coordinate NotFiniteCoordinate() {
     constexpr double nan = std::numeric_limits<double>::quiet_NaN();
-    constexpr double inf = std::numeric_limits<double>::infinity();
     Coordinate x;
     x.record = Quadratic{nan, nan, nan, false, nullptr};
-    x.lo = -inf;
-    x.hi = inf;
-    x.nearest = nan;
     return x;
 }
 
-bool IsNotFinite(const Coordinate& x) { return x.nearest != x.nearest; }
+bool IsNotFinite(const Coordinate& x) { return x.record.a != x.record.a; }
 
 }  // namespace crossings
 }  // namespace ZELExpCascade

@@ -23,7 +23,8 @@ struct FormulaRecord {
 Coordinate MakeCoordinate(const FormulaRecord& record, bool rational, bool lowerRoot);
 
 // A coordinate that holds no number because an input was not finite: its
-// doubles are NaN and its enclosure is everything.
+// record is NaN (and, as for every coordinate that holds no number, its
+// enclosure is everything and its nearest double NaN).
 Coordinate NotFiniteCoordinate();
 bool IsNotFinite(const Coordinate& x);
 

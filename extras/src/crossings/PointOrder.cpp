@@ -13,6 +13,7 @@
 #include "crossings/Coordinates.h"
 #include "crossings/ExactSigns.h"
 #include "crossings/Integer.h"
+#include "ZELExpCascade/detail/Config.h"
 
 namespace ZELExpCascade {
 namespace {
@@ -32,19 +33,18 @@ Decision Negated(Decision d) {
 
 }  // namespace
 
-Decision Compare(const Coordinate& left, const Coordinate& right) {
+namespace {
+
+// Where the enclosures overlap: a coordinate that holds no number (whose
+// enclosure is everything), the same polynomial, the cascade on exact double
+// records, or the exact signs.
+ZELEXP_CASCADE_NOINLINE Decision CompareOverlapping(const Coordinate& left, const Coordinate& right) {
     if (crossings::IsNotFinite(left) || crossings::IsNotFinite(right)) return {ZELExpSignUnknown, Kind::NotFinite};
     if (!HoldsNumber(left) || !HoldsNumber(right))
         throw std::invalid_argument(
             "Compare: a coordinate holds no number (a point beyond its crossing's PointCount, or one never built)");
-    // The enclosures: lo <= x <= hi, strict unless lo == hi. Apart or
-    // touching, they decide, as the sort keys' do.
-    using detail::KeyOf;
-    if (KeyOf(left.hi) <= KeyOf(right.lo))
-        return Certain(KeyOf(left.lo) < KeyOf(right.hi) ? -1 : 0, Kind::Dynamic);
-    if (KeyOf(right.hi) <= KeyOf(left.lo)) return Certain(1, Kind::Dynamic);
     // One polynomial: the same root, or its two roots (the points of one
-    // crossing), ordered by the flags.
+    // crossing), ordered by the flags; one rational (in lowest terms).
     if (SameIntegers(left, right)) {
         if (left.form == CoordinateForm::Rational || left.lowerRoot == right.lowerRoot)
             return Certain(0, Kind::Dynamic);
@@ -56,18 +56,38 @@ Decision Compare(const Coordinate& left, const Coordinate& right) {
         if (!leftRational && !rightRational) return Compare(left.record, right.record);
         if (!leftRational) return Compare(left.record, right.nearest);
         if (!rightRational) return Negated(Compare(right.record, left.nearest));
-        // Two exact doubles have exact enclosures, decided above.
+        // Two exact doubles have exact enclosures, which decide.
     }
     const crossings::ExactOrder order = crossings::CompareExactly(left, right);
     return Certain(order.sign, order.onStack ? Kind::FixedWidth : Kind::Exact);
 }
 
-Decision CompareX(const CrossingPoint& left, const CrossingPoint& right) { return Compare(left.x, right.x); }
+// The enclosures: lo <= x <= hi, strict unless lo == hi. Apart or touching,
+// they decide, as the sort keys' do, and the sign is selected without a
+// branch: pairs come in random order, and only the test of whether the
+// enclosures decide at all is predictable. A coordinate that holds no number
+// has the enclosure -inf, +inf, which decides nothing.
+inline Decision CompareCoordinates(const Coordinate& left, const Coordinate& right) {
+    using detail::KeyOf;
+    const std::uint64_t leftLo = KeyOf(left.lo), leftHi = KeyOf(left.hi);
+    const std::uint64_t rightLo = KeyOf(right.lo), rightHi = KeyOf(right.hi);
+    const bool below = leftHi <= rightLo;  // left <= right, equal only if all four are
+    const bool above = rightHi <= leftLo;
+    if (ZELEXP_CASCADE_UNLIKELY(!(below | above))) return CompareOverlapping(left, right);
+    const int sign = below ? -static_cast<int>(leftLo < rightHi) : 1;
+    return Certain(sign, Kind::Dynamic);
+}
+
+}  // namespace
+
+Decision Compare(const Coordinate& left, const Coordinate& right) { return CompareCoordinates(left, right); }
+
+Decision CompareX(const CrossingPoint& left, const CrossingPoint& right) { return CompareCoordinates(left.x, right.x); }
 
 Decision CompareXY(const CrossingPoint& left, const CrossingPoint& right) {
-    const Decision x = Compare(left.x, right.x);
+    const Decision x = CompareCoordinates(left.x, right.x);
     if (x.sign != ZELExpSignZero) return x;
-    return Compare(left.y, right.y);
+    return CompareCoordinates(left.y, right.y);
 }
 
 Decision CompareXWithExtreme(const CrossingPoint& point, const Circle& circle, bool rightmost) {
