@@ -8,30 +8,39 @@
 namespace ZELExpCascade {
 namespace crossings {
 
-Coordinate MakeCoordinate(const FormulaRecord& record, bool rational, bool lowerRoot) {
+Coordinate MakeCoordinate(const FormulaRecord& record, bool rational, bool lowerRoot, Scratch& scratch) {
     // One exponent for the three coefficients: f = alpha + min(0, E, 2E), so
     // that each of A0, B0, C0 is shifted left by a non-negative count.
     const long f0 = record.alpha + std::min(0L, 2 * record.E);
-    Integer A = ShiftLeft(record.A0, static_cast<std::size_t>(record.alpha - f0));
-    Integer B = ShiftLeft(record.B0, static_cast<std::size_t>(record.alpha + record.E - f0));
-    Integer C = rational ? Integer() : ShiftLeft(record.C0, static_cast<std::size_t>(record.alpha + 2 * record.E - f0));
+    Integer& A = scratch.A;
+    Integer& B = scratch.B;
+    Integer& C = scratch.C;
+    Integer& D = scratch.D;
+    mpz_mul_2exp(A.get(), record.A0.get(), static_cast<mp_bitcnt_t>(record.alpha - f0));
+    mpz_mul_2exp(B.get(), record.B0.get(), static_cast<mp_bitcnt_t>(record.alpha + record.E - f0));
+    if (rational)
+        mpz_set_ui(C.get(), 0);
+    else
+        mpz_mul_2exp(C.get(), record.C0.get(), static_cast<mp_bitcnt_t>(record.alpha + 2 * record.E - f0));
     // Without their common power of two (A > 0 has at least one bit).
     std::size_t zeros = A.TrailingZeros();
     if (!B.IsZero()) zeros = std::min(zeros, B.TrailingZeros());
     if (!C.IsZero()) zeros = std::min(zeros, C.TrailingZeros());
-    A = ExactShiftRight(A, zeros);
-    B = ExactShiftRight(B, zeros);
-    C = ExactShiftRight(C, zeros);
+    for (Integer* x : {&A, &B, &C}) mpz_tdiv_q_2exp(x->get(), x->get(), zeros);
     const long f = f0 + static_cast<long>(zeros);
 
     // A record whose b^2 - a*c is a square has a rational root: it is held
     // as that rational, which compares with one cross product.
     if (!rational) {
-        Integer D = B * B - A * C, s, rest;
+        mpz_mul(D.get(), B.get(), B.get());
+        mpz_submul(D.get(), A.get(), C.get());
         if (mpz_perfect_square_p(D.get())) {
-            mpz_sqrt(s.get(), D.get());
-            B = lowerRoot ? B - s : B + s;
-            C = Integer();
+            mpz_sqrt(scratch.root.get(), D.get());
+            if (lowerRoot)
+                mpz_sub(B.get(), B.get(), scratch.root.get());
+            else
+                mpz_add(B.get(), B.get(), scratch.root.get());
+            mpz_set_ui(C.get(), 0);
             rational = true;
         }
     }
@@ -41,11 +50,11 @@ Coordinate MakeCoordinate(const FormulaRecord& record, bool rational, bool lower
     x.lowerRoot = rational ? false : lowerRoot;
     if (rational) {
         // In lowest terms: equal rationals have equal integers.
-        Integer g;
+        Integer& g = scratch.root;
         mpz_gcd(g.get(), A.get(), B.get());
         mpz_divexact(A.get(), A.get(), g.get());
         mpz_divexact(B.get(), B.get(), g.get());
-        const Roundings r = RoundRational(B, A);
+        const Roundings r = RoundRational(B, A, scratch);
         x.fitsDouble = r.exact;
         x.nearest = r.nearest;
         x.lo = r.down;
@@ -57,7 +66,7 @@ Coordinate MakeCoordinate(const FormulaRecord& record, bool rational, bool lower
         const Rounded c = RoundScaled(C, f);
         x.fitsDouble = a.exact && b.exact && c.exact;
         x.record = Quadratic{a.value, b.value, c.value, lowerRoot, nullptr};
-        const RootDoubles doubles = EncloseRoot(A, B, C, lowerRoot);
+        const RootDoubles doubles = EncloseRoot(A, B, D, lowerRoot, scratch);
         x.lo = doubles.lo;
         x.hi = doubles.hi;
         x.nearest = doubles.nearest;

@@ -20,7 +20,8 @@ struct FormulaRecord {
     long E;
 };
 
-Coordinate MakeCoordinate(const FormulaRecord& record, bool rational, bool lowerRoot);
+// scratch: the integers to compute in (its contents are overwritten).
+Coordinate MakeCoordinate(const FormulaRecord& record, bool rational, bool lowerRoot, Scratch& scratch);
 
 // A coordinate that holds no number because an input was not finite: its
 // record is NaN (and, as for every coordinate that holds no number, its

@@ -57,21 +57,25 @@ struct PairIntegers {
 // b = x0*d2 + rho*dx, c = d2*x0^2 + 2*rho*dx*x0 + rho^2 - s*dy^2, times 4
 // when rho is kept doubled (then 2*rho = e: 4a, 4*x0*d2 + 2*e*dx,
 // 4*d2*x0^2 + 4*e*dx*x0 + e^2 - 4*s*dy^2).
+// Both forms at once, with t = rho*along (e*dx doubled), m = 4 and k = 2
+// where rho is kept doubled (m = k = 1 otherwise): A = m*d2,
+// B = A*x0 + k*t, C = x0*(B + k*t) + rho^2 - m*s*across^2.
 FormulaRecord AxisRecord(const PairIntegers& p, const Integer& along, const Integer& across, const Integer& origin) {
+    const unsigned long m = p.halfRho ? 4 : 1, k = p.halfRho ? 2 : 1;
     FormulaRecord r;
-    if (p.halfRho) {
-        const Integer A = ShiftLeft(p.d2, 2);
-        r.A0 = A;
-        r.B0 = A * origin + ShiftLeft(p.rho * along, 1);
-        r.C0 = A * origin * origin + ShiftLeft(p.rho * along * origin, 2) + p.rho * p.rho -
-               ShiftLeft(p.s * across * across, 2);
-        r.alpha = 2 * p.g - 2;
-    } else {
-        r.A0 = p.d2;
-        r.B0 = p.d2 * origin + p.rho * along;
-        r.C0 = p.d2 * origin * origin + ShiftLeft(p.rho * along * origin, 1) + p.rho * p.rho - p.s * across * across;
-        r.alpha = 2 * p.g;
-    }
+    Integer t, u;
+    mpz_mul_ui(r.A0.get(), p.d2.get(), m);
+    mpz_mul(t.get(), p.rho.get(), along.get());
+    mpz_mul(r.B0.get(), r.A0.get(), origin.get());
+    mpz_addmul_ui(r.B0.get(), t.get(), k);
+    mpz_set(u.get(), r.B0.get());
+    mpz_addmul_ui(u.get(), t.get(), k);
+    mpz_mul(r.C0.get(), origin.get(), u.get());
+    mpz_addmul(r.C0.get(), p.rho.get(), p.rho.get());
+    mpz_mul(u.get(), p.s.get(), across.get());
+    mpz_mul(u.get(), u.get(), across.get());
+    mpz_submul_ui(r.C0.get(), u.get(), m);
+    r.alpha = p.halfRho ? 2 * p.g - 2 : 2 * p.g;
     r.E = p.E;
     return r;
 }
@@ -87,10 +91,11 @@ Crossings PointsOf(const PairIntegers& p) {
     }
     const FormulaRecord xRecord = AxisRecord(p, p.dx, p.dy, p.x0);
     const FormulaRecord yRecord = AxisRecord(p, p.dy, p.dx, p.y0);
+    Scratch scratch;
     if (delta.IsZero()) {
         result.status = CrossingStatus::Tangent;
-        result.points[0].x = MakeCoordinate(xRecord, true, false);
-        result.points[0].y = MakeCoordinate(yRecord, true, false);
+        result.points[0].x = MakeCoordinate(xRecord, true, false, scratch);
+        result.points[0].y = MakeCoordinate(yRecord, true, false, scratch);
         result.points[0].sigma = 0;
         return result;
     }
@@ -106,8 +111,8 @@ Crossings PointsOf(const PairIntegers& p) {
         const int sigma = i == 0 ? first : -first;
         CrossingPoint& point = result.points[i];
         point.sigma = sigma;
-        point.x = MakeCoordinate(xRecord, sdy == 0, sigma * sdy > 0);
-        point.y = MakeCoordinate(yRecord, sdx == 0, sigma * sdx < 0);
+        point.x = MakeCoordinate(xRecord, sdy == 0, sigma * sdy > 0, scratch);
+        point.y = MakeCoordinate(yRecord, sdx == 0, sigma * sdx < 0, scratch);
     }
     return result;
 }
@@ -258,7 +263,8 @@ Coordinate ExtremeX(const Circle& circle, bool rightmost) {
     r.C0 = r.B0 * r.B0 - crossings::On(s, 2 * E);
     r.alpha = 0;
     r.E = E;
-    return crossings::MakeCoordinate(r, s.value.IsZero(), !rightmost);
+    crossings::Scratch scratch;
+    return crossings::MakeCoordinate(r, s.value.IsZero(), !rightmost, scratch);
 }
 
 }  // namespace ZELExpCascade

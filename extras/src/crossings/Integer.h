@@ -89,6 +89,27 @@ inline Integer ExactShiftRight(const Integer& x, std::size_t n) {
     return r;
 }
 
+// The integers that one construction computes in. An Integer keeps its
+// storage when it is assigned again, so the temporaries of every
+// coordinate of a crossing reuse a few allocations instead of making their
+// own.
+struct Scratch {
+    Integer A, B, C, D;
+    Integer root, rest, denominator, closed, open;
+    Integer quotient, remainder;
+};
+
+// A read-only view of |x|, without a copy: GMP's mpz_roinit_n on x's limbs.
+class Magnitude {
+public:
+    explicit Magnitude(const Integer& x) : view_(mpz_roinit_n(storage_, mpz_limbs_read(x.get()), static_cast<mp_size_t>(mpz_size(x.get())))) {}
+    mpz_srcptr get() const { return view_; }
+
+private:
+    mpz_t storage_;
+    mpz_srcptr view_;
+};
+
 // A finite double as integer * 2^exponent, exactly; zero as 0 * 2^0.
 struct ScaledInteger {
     Integer value;

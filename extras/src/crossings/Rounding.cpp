@@ -60,17 +60,18 @@ int BitLength(std::uint64_t q) { return 64 - __builtin_clzll(q); }
 // bits(n) - bits(d) of the binade gives (the true binade is that or the one
 // below), so that one division finds the mantissa, the rounding bit and
 // (with the remainder) the sticky bit.
-Truncated TruncateMagnitude(const Integer& magnitude, const Integer& denominator) {
-    const long estimate = static_cast<long>(magnitude.Bits()) - static_cast<long>(denominator.Bits());
+Truncated TruncateMagnitude(mpz_srcptr magnitude, const Integer& denominator, Scratch& scratch) {
+    const long estimate = static_cast<long>(mpz_sizeinbase(magnitude, 2)) - static_cast<long>(denominator.Bits());
     long ulp = estimate - 52 > kMinUlpExponent ? estimate - 52 : kMinUlpExponent;
     const long scale = ulp - 2;
-    Integer q, remainder;
+    Integer& q = scratch.quotient;
+    Integer& remainder = scratch.remainder;
     if (scale < 0) {
-        mpz_mul_2exp(q.get(), magnitude.get(), static_cast<mp_bitcnt_t>(-scale));
+        mpz_mul_2exp(q.get(), magnitude, static_cast<mp_bitcnt_t>(-scale));
         mpz_fdiv_qr(q.get(), remainder.get(), q.get(), denominator.get());
     } else {
         mpz_mul_2exp(remainder.get(), denominator.get(), static_cast<mp_bitcnt_t>(scale));
-        mpz_fdiv_qr(q.get(), remainder.get(), magnitude.get(), remainder.get());
+        mpz_fdiv_qr(q.get(), remainder.get(), magnitude, remainder.get());
     }
     // q < 2^56: the binade's top is below 2^(estimate + 1).
     std::uint64_t quotient = 0;
@@ -102,15 +103,16 @@ std::uint64_t BitsFrom(mpz_srcptr x, std::size_t from) {
 
 }  // namespace
 
-Roundings RoundRational(const Integer& numerator, const Integer& denominator) {
+Roundings RoundRational(const Integer& numerator, const Integer& denominator, Scratch& scratch) {
     if (numerator.IsZero()) return {0.0, 0.0, 0.0, true};
     const long estimate = static_cast<long>(numerator.Bits()) - static_cast<long>(denominator.Bits());
     if (estimate > 1024) {  // at least 2^1024: past every finite double
         const Roundings beyond{kMax, kInfinity, kInfinity, false};
         return numerator.Sign() > 0 ? beyond : Negated(beyond);
     }
-    if (numerator.Sign() > 0) return RoundTruncated(TruncateMagnitude(numerator, denominator));
-    return Negated(RoundTruncated(TruncateMagnitude(-numerator, denominator)));
+    const Magnitude magnitude(numerator);
+    const Roundings r = RoundTruncated(TruncateMagnitude(magnitude.get(), denominator, scratch));
+    return numerator.Sign() > 0 ? r : Negated(r);
 }
 
 // numerator * 2^exponent needs no division: its mantissa is a window of the
@@ -139,37 +141,35 @@ Rounded RoundScaled(const Integer& numerator, long exponent) {
     return {numerator.Sign() > 0 ? r.nearest : -r.nearest, r.exact};
 }
 
-// With s = floor(2^t * sqrt(D)): s <= 2^t*sqrt(D) < s + 1, equal on the left
-// exactly when D*4^t is the square s^2. So the lower root (B - sqrt(D))/A
-// lies in ((B*2^t - s - 1)/(A*2^t), (B*2^t - s)/(A*2^t)], the upper one in
-// [(B*2^t + s)/(A*2^t), (B*2^t + s + 1)/(A*2^t)), and on the closed end
-// exactly when the square is exact. The two ends round to the same nearest
+// With s = floor(2^t * sqrt(D)) for a D that is no square: s < 2^t*sqrt(D)
+// < s + 1. So the lower root (B - sqrt(D))/A lies strictly inside
+// ((B*2^t - s - 1)/(A*2^t), (B*2^t - s)/(A*2^t)), the upper one inside
+// ((B*2^t + s)/(A*2^t), (B*2^t + s + 1)/(A*2^t)). The two ends round to the same nearest
 // double once the interval holds no midpoint between doubles; a quadratic
 // irrational is no midpoint, so a longer t always gets there.
-RootDoubles EncloseRoot(const Integer& A, const Integer& B, const Integer& C, bool lowerRoot) {
-    const Integer D = B * B - A * C;
-    std::size_t t = 64 + A.Bits();
+RootDoubles EncloseRoot(const Integer& A, const Integer& B, const Integer& D, bool lowerRoot, Scratch& scratch) {
+    // The interval is 2^-t/A wide, and x is about B/A (or sqrt(D)/A): a t of
+    // 64 bits past B's keeps it well inside one ulp; where the lower root
+    // cancels, or the ends straddle a midpoint, t grows.
+    std::size_t t = B.Bits() < 66 ? 66 - B.Bits() : 0;
+    Integer& s = scratch.root;
+    Integer& closed = scratch.closed;
+    Integer& open = scratch.open;
+    Integer& denominator = scratch.denominator;
     for (;;) {
-        const Integer scaledD = ShiftLeft(D, 2 * t);
-        Integer s, rest;
-        mpz_sqrtrem(s.get(), rest.get(), scaledD.get());
-        const Integer denominator = ShiftLeft(A, t);
-        Integer closed = ShiftLeft(B, t);
-        if (lowerRoot)
+        mpz_mul_2exp(scratch.rest.get(), D.get(), 2 * t);
+        mpz_sqrt(s.get(), scratch.rest.get());  // D is no square: 2^t*sqrt(D) is no integer
+        mpz_mul_2exp(denominator.get(), A.get(), t);
+        mpz_mul_2exp(closed.get(), B.get(), t);
+        if (lowerRoot) {
             mpz_sub(closed.get(), closed.get(), s.get());
-        else
+            mpz_sub_ui(open.get(), closed.get(), 1);
+        } else {
             mpz_add(closed.get(), closed.get(), s.get());
-        if (rest.IsZero()) {
-            const Roundings r = RoundRational(closed, denominator);
-            return {r.down, r.up, r.nearest};
+            mpz_add_ui(open.get(), closed.get(), 1);
         }
-        Integer open = closed;
-        if (lowerRoot)
-            mpz_sub_ui(open.get(), open.get(), 1);
-        else
-            mpz_add_ui(open.get(), open.get(), 1);
-        const Roundings low = RoundRational(lowerRoot ? open : closed, denominator);
-        const Roundings high = RoundRational(lowerRoot ? closed : open, denominator);
+        const Roundings low = RoundRational(lowerRoot ? open : closed, denominator, scratch);
+        const Roundings high = RoundRational(lowerRoot ? closed : open, denominator, scratch);
         if (std::memcmp(&low.nearest, &high.nearest, sizeof low.nearest) == 0)
             return {low.down, high.up, low.nearest};
         t = 2 * t + 64;

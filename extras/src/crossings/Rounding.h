@@ -23,7 +23,7 @@ struct Roundings {
     double nearest;
     bool exact;
 };
-Roundings RoundRational(const Integer& numerator, const Integer& denominator);
+Roundings RoundRational(const Integer& numerator, const Integer& denominator, Scratch& scratch);
 
 // numerator * 2^exponent rounded to nearest; exact: it is that double.
 struct Rounded {
@@ -32,15 +32,16 @@ struct Rounded {
 };
 Rounded RoundScaled(const Integer& numerator, long exponent);
 
-// For the root of A*x^2 - 2*B*x + C picked by lowerRoot (A > 0, B^2 - A*C
-// > 0): lo <= x <= hi with lo == hi exactly when x is that double (lo < x <
-// hi otherwise), and the double nearest to x.
+// For the root of A*x^2 - 2*B*x + C picked by lowerRoot, given D = B^2 -
+// A*C > 0 and not a square, A > 0: lo < x < hi, and the double nearest to
+// x. Uses scratch's root, rest, denominator, closed, open, quotient and
+// remainder.
 struct RootDoubles {
     double lo;
     double hi;
     double nearest;
 };
-RootDoubles EncloseRoot(const Integer& A, const Integer& B, const Integer& C, bool lowerRoot);
+RootDoubles EncloseRoot(const Integer& A, const Integer& B, const Integer& D, bool lowerRoot, Scratch& scratch);
 
 }  // namespace crossings
 }  // namespace ZELExpCascade
