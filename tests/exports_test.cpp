@@ -224,6 +224,8 @@ std::set<std::string> ExpectedCascadeFunctions() {
     const std::string size = sizeof(std::size_t) == sizeof(unsigned long) ? "unsigned long" : "unsigned long long";
     const std::string q = "ZELExpCascade::Quadratic const&", key = "ZELExpCascade::SortKey const&";
     const std::string set = "ZELExpCascade::InstructionSet";
+    const std::string circle = "ZELExpCascade::Circle const&", point = "ZELExpCascade::CrossingPoint const&";
+    const std::string coordinate = "ZELExpCascade::Coordinate const&";
     return {
         "ZELExpCascade::SelectedInstructionSet()",
         "ZELExpCascade::Compare(" + q + ", " + q + ", " + set + ")",
@@ -239,6 +241,24 @@ std::set<std::string> ExpectedCascadeFunctions() {
         "ZELExpCascade::MakeSortKey(" + q + ", ZELExpCascade::Kind*)",
         "ZELExpCascade::Compare(" + key + ", " + key + ")",
         "ZELExpCascade::SortKeys(ZELExpCascade::SortKey*, ZELExpCascade::SortKey*)",
+        "ZELExpCascade::Cross(" + circle + ", " + circle + ")",
+        "ZELExpCascade::Cross(" + circle + ", ZELExpCascade::Line const&)",
+        "ZELExpCascade::CrossInDoubles(" + circle + ", " + circle + ")",
+        "ZELExpCascade::CrossInDoubles(" + circle + ", ZELExpCascade::Line const&)",
+        "ZELExpCascade::Compare(" + coordinate + ", " + coordinate + ")",
+        "ZELExpCascade::CompareX(" + point + ", " + point + ")",
+        "ZELExpCascade::CompareXY(" + point + ", " + point + ")",
+        "ZELExpCascade::ExtremeX(" + circle + ", bool)",
+        "ZELExpCascade::CompareXWithExtreme(" + point + ", " + circle + ", bool)",
+        "ZELExpCascade::CompareYToRight(" + point + ", bool, bool)",
+        "ZELExpCascade::OrderOfPoints(ZELExpCascade::CrossingPoint const*, " + size + ", " + size + "*)",
+        "ZELExpCascade::SortPoints(ZELExpCascade::CrossingPoint*, " + size + ")",
+        // A function returning std::string carries the new string ABI's tag.
+#if defined(_GLIBCXX_USE_CXX11_ABI) && _GLIBCXX_USE_CXX11_ABI
+        "ZELExpCascade::ToDecimal[abi:cxx11](ZELExpCascade::ExactInteger const&)",
+#else
+        "ZELExpCascade::ToDecimal(ZELExpCascade::ExactInteger const&)",
+#endif
     };
 }
 

@@ -78,10 +78,44 @@ struct Line {
 };
 
 // A signed integer held exactly: its magnitude in 64-bit limbs, least
-// significant first, with no leading zero limb (zero has none).
-struct ExactInteger {
-    bool negative = false;
-    std::vector<std::uint64_t> limbs;
+// significant first, with no leading zero limb (zero has none). Up to
+// kInlineLimbs limbs live in the object itself (the coefficients of
+// crossings of integer data below about 2^29), so that a comparison reads
+// one record from one place; longer ones on the heap.
+class ExactInteger {
+public:
+    static constexpr std::size_t kInlineLimbs = 2;
+
+    ExactInteger() = default;
+    ExactInteger(bool negative, const std::uint64_t* limbs, std::size_t size) : negative_(negative && size > 0) {
+        size_ = static_cast<std::uint32_t>(size);
+        if (size <= kInlineLimbs) {
+            for (std::size_t i = 0; i < size; ++i) inline_[i] = limbs[i];
+        } else {
+            heap_.assign(limbs, limbs + size);
+        }
+    }
+
+    bool IsNegative() const { return negative_; }
+    int Sign() const { return size_ == 0 ? 0 : negative_ ? -1 : 1; }
+    std::size_t Size() const { return size_; }
+    const std::uint64_t* Limbs() const { return size_ <= kInlineLimbs ? inline_ : heap_.data(); }
+
+    friend bool operator==(const ExactInteger& x, const ExactInteger& y) {
+        if (x.size_ != y.size_ || x.negative_ != y.negative_) return false;
+        const std::uint64_t* p = x.Limbs();
+        const std::uint64_t* q = y.Limbs();
+        for (std::size_t i = 0; i < x.size_; ++i)
+            if (p[i] != q[i]) return false;
+        return true;
+    }
+    friend bool operator!=(const ExactInteger& x, const ExactInteger& y) { return !(x == y); }
+
+private:
+    std::uint32_t size_ = 0;
+    bool negative_ = false;
+    std::uint64_t inline_[kInlineLimbs] = {};
+    std::vector<std::uint64_t> heap_;
 };
 
 enum class CoordinateForm : std::uint8_t { Quadratic, Rational };
@@ -101,17 +135,18 @@ enum class CoordinateForm : std::uint8_t { Quadratic, Rational };
 // == hi exactly when the value is that double, lo < value < hi otherwise.
 // nearest: the double nearest to the value (ties to even).
 struct Coordinate {
-    CoordinateForm form = CoordinateForm::Quadratic;
-    bool lowerRoot = false;
-    bool fitsDouble = false;
-    ExactInteger a;
-    ExactInteger b;
-    ExactInteger c;
-    int exponent = 0;
-    Quadratic record{0.0, 0.0, 0.0, false, nullptr};
+    // The enclosure first: most comparisons read nothing else.
     double lo = 0.0;
     double hi = 0.0;
     double nearest = 0.0;
+    CoordinateForm form = CoordinateForm::Quadratic;
+    bool lowerRoot = false;
+    bool fitsDouble = false;
+    int exponent = 0;
+    ExactInteger a;
+    ExactInteger b;
+    ExactInteger c;
+    Quadratic record{0.0, 0.0, 0.0, false, nullptr};
 };
 
 // sigma = +1 or -1: which crossing of its pair the point is (see above); 0
