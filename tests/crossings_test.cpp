@@ -144,10 +144,8 @@ std::pair<Circle, Line> SpreadCircleAndLine(Random& r) {
 
 // Whether two points hold the same records (what a sort may move).
 bool SameRecords(const Coordinate& u, const Coordinate& v) {
-    return u.form == v.form && u.lowerRoot == v.lowerRoot && u.exponent == v.exponent && u.a.negative == v.a.negative &&
-           u.a.limbs == v.a.limbs && u.b.negative == v.b.negative && u.b.limbs == v.b.limbs &&
-           u.c.negative == v.c.negative && u.c.limbs == v.c.limbs && u.lo == v.lo && u.hi == v.hi &&
-           u.nearest == v.nearest && u.fitsDouble == v.fitsDouble;
+    return u.form == v.form && u.lowerRoot == v.lowerRoot && u.exponent == v.exponent && u.a == v.a && u.b == v.b &&
+           u.c == v.c && u.lo == v.lo && u.hi == v.hi && u.nearest == v.nearest && u.fitsDouble == v.fitsDouble;
 }
 
 bool SameRecords(const CrossingPoint& u, const CrossingPoint& v) {
@@ -208,18 +206,18 @@ TEST(CrossingFormulas, IntegerCirclesAndLinesAgreeWithTheOracle) {
         Random r(0x5eed0000u + static_cast<unsigned>(k));
         Failures failures;
         int twoCircles = 0, twoLines = 0;
-        for (int i = 0; i < 250; ++i) {
+        for (int i = 0; i < 600; ++i) {
             const auto pair = IntegerCircles(r, k);
             CheckPair(pair.first, pair.second, failures, &twoCircles);
         }
-        for (int i = 0; i < 250; ++i) {
+        for (int i = 0; i < 600; ++i) {
             const auto pair = IntegerCircleAndLine(r, k);
             CheckPair(pair.first, pair.second, failures, &twoLines);
         }
         EXPECT_EQ(failures.Count(), 0);
         // The generators mostly give two points.
-        EXPECT_GT(twoCircles, 200);
-        EXPECT_GT(twoLines, 200);
+        EXPECT_GT(twoCircles, 480);
+        EXPECT_GT(twoLines, 480);
     }
 }
 
@@ -227,17 +225,17 @@ TEST(CrossingFormulas, DoublesWithSpreadExponentsAgreeWithTheOracle) {
     Random r(0xd0b1e5u);
     Failures failures;
     int twoCircles = 0, twoLines = 0;
-    for (int i = 0; i < 400; ++i) {
+    for (int i = 0; i < 1500; ++i) {
         const auto pair = SpreadCircles(r);
         CheckPair(pair.first, pair.second, failures, &twoCircles);
     }
-    for (int i = 0; i < 400; ++i) {
+    for (int i = 0; i < 1500; ++i) {
         const auto pair = SpreadCircleAndLine(r);
         CheckPair(pair.first, pair.second, failures, &twoLines);
     }
     EXPECT_EQ(failures.Count(), 0);
-    EXPECT_GT(twoCircles, 300);
-    EXPECT_GT(twoLines, 300);
+    EXPECT_GT(twoCircles, 1200);
+    EXPECT_GT(twoLines, 1200);
 }
 
 TEST(CrossingFormulas, ToDecimalWritesTheIntegers) {
@@ -252,11 +250,58 @@ TEST(CrossingFormulas, ToDecimalWritesTheIntegers) {
                     EXPECT_EQ(ZELExpCascade::ToDecimal(*v), DecimalOf(*v));
         }
     }
-    ExactInteger big;
-    big.negative = true;
-    big.limbs = {0, 1};
-    EXPECT_EQ(ZELExpCascade::ToDecimal(big), "-18446744073709551616");
+    const std::uint64_t limbs[] = {0, 1, 0x8000000000000000u};
+    EXPECT_EQ(ZELExpCascade::ToDecimal(ExactInteger(true, limbs, 2)), "-18446744073709551616");
+    EXPECT_EQ(ZELExpCascade::ToDecimal(ExactInteger(false, limbs, 3)), DecimalOf(ExactInteger(false, limbs, 3)));
+    EXPECT_EQ(ZELExpCascade::ToDecimal(ExactInteger(true, limbs, 0)), "0");
     EXPECT_EQ(ZELExpCascade::ToDecimal(ExactInteger{}), "0");
+}
+
+// The checks above can fail: each way of spoiling a correct answer is caught.
+TEST(CrossingFormulas, TheOracleCatchesSpoiledAnswers) {
+    using Spoil = void (*)(Crossings&);
+    const std::vector<std::pair<const char*, Spoil>> spoils = {
+        {"flag", [](Crossings& c) { c.points[0].x.lowerRoot = !c.points[0].x.lowerRoot; }},
+        {"exponent", [](Crossings& c) { ++c.points[0].y.exponent; }},
+        {"common factor 2", [](Crossings& c) {
+             Coordinate& x = c.points[1].x;
+             const auto twice = [](const ExactInteger& v) {
+                 const std::uint64_t* l = v.Limbs();
+                 std::vector<std::uint64_t> out(v.Size() + 1, 0);
+                 for (std::size_t i = 0; i < v.Size(); ++i) {
+                     out[i] |= l[i] << 1;
+                     out[i + 1] = l[i] >> 63;
+                 }
+                 if (!out.empty() && out.back() == 0) out.pop_back();
+                 return ExactInteger(v.IsNegative(), out.data(), out.size());
+             };
+             x.a = twice(x.a), x.b = twice(x.b), x.c = twice(x.c);
+             --x.exponent;
+         }},
+        {"nearest off by an ulp", [](Crossings& c) { c.points[0].x.nearest = std::nextafter(c.points[0].x.nearest, kInf); }},
+        {"enclosure collapsed", [](Crossings& c) { c.points[1].y.lo = c.points[1].y.hi = c.points[1].y.nearest; }},
+        {"enclosure too low", [](Crossings& c) { c.points[1].y.hi = c.points[1].y.lo; c.points[1].y.lo = std::nextafter(c.points[1].y.lo, -kInf); }},
+        {"record rounded the other way", [](Crossings& c) { c.points[0].x.record.c = std::nextafter(c.points[0].x.record.c, kInf); }},
+        {"fitsDouble", [](Crossings& c) { c.points[0].y.fitsDouble = !c.points[0].y.fitsDouble; }},
+        {"points swapped", [](Crossings& c) { std::swap(c.points[0], c.points[1]); }},
+        {"sigma", [](Crossings& c) { c.points[0].sigma = -c.points[0].sigma; c.points[1].sigma = -c.points[1].sigma; }},
+        {"status", [](Crossings& c) { c.status = CrossingStatus::Tangent; }},
+        {"form", [](Crossings& c) { c.points[0].x.form = CoordinateForm::Rational; }},
+        {"point of another crossing", [](Crossings& c) { c.points[1] = Cross(Circle{0, 0, 2}, Circle{1, 1, 3}).points[1]; }},
+    };
+    // Irrational points with inexact records.
+    const Circle first{1000003, -77, 400000000001.0}, second{-5, 400000, 300000000007.0};
+    const Crossings good = Cross(first, second);
+    const OracleCrossing want = OracleCross(first, second);
+    ASSERT_EQ(good.status, CrossingStatus::Two);
+    ASSERT_EQ(CrossingFaults(good, want), "");
+    ASSERT_EQ(good.points[0].x.form, CoordinateForm::Quadratic);
+    ASSERT_EQ(good.points[0].y.form, CoordinateForm::Quadratic);
+    for (const auto& spoil : spoils) {
+        Crossings bad = good;
+        spoil.second(bad);
+        EXPECT_NE(CrossingFaults(bad, want), "") << spoil.first;
+    }
 }
 
 // ---------------------------------------------------------------------------
@@ -307,7 +352,7 @@ TEST(CrossingDegenerate, CirclePairs) {
         {"centres on a horizontal", {0, 0, 25}, {6, 0, 25}, CrossingStatus::Two, {{3, -4}, {3, 4}}},
         {"centres on a vertical", {0, 0, 25}, {0, 6, 25}, CrossingStatus::Two, {{-4, 3}, {4, 3}}},
         {"centres on a vertical, reversed", {0, 6, 25}, {0, 0, 25}, CrossingStatus::Two, {{-4, 3}, {4, 3}}},
-        {"lattice points", {0, 0, 25}, {7, 1, 25}, CrossingStatus::Two, {{3, -4}, {4, 3}}},
+        {"lattice points", {0, 0, 25}, {7, 1, 25}, CrossingStatus::Two, {{3, 4}, {4, -3}}},
         {"irrational points", {0, 0, 2}, {1, 1, 3}, CrossingStatus::Two, {}},
         {"point circle on a circle", {0, 0, 0}, {3, 4, 25}, CrossingStatus::Tangent, {{0, 0}}},
         {"circle through a point circle", {3, 4, 25}, {0, 0, 0}, CrossingStatus::Tangent, {{0, 0}}},
@@ -315,7 +360,7 @@ TEST(CrossingDegenerate, CirclePairs) {
         {"point circles apart", {0, 0, 0}, {1, 0, 0}, CrossingStatus::None, {}},
         {"point circle off a circle", {0, 0, 0}, {3, 4, 24}, CrossingStatus::None, {}},
         {"signed zero centre", {-0.0, 0.0, 25}, {6, 8, 25}, CrossingStatus::Tangent, {{3, 4}}},
-        {"subnormal centres", {kTiny, 0, 1}, {-kTiny, 0, 1}, CrossingStatus::Two, {{0, -1}, {0, 1}}},
+        {"subnormal centres", {kTiny, 0, 1}, {-kTiny, 0, 1}, CrossingStatus::Two, {}},  // y = -+sqrt(1 - 2^-2148)
         {"subnormal centres, both axes", {kTiny, -kTiny, 1}, {-kTiny, 3 * kTiny, 1}, CrossingStatus::Two, {}},
         {"subnormal squared radii", {0, 0, kTiny}, {0x1p-537, 0, kTiny}, CrossingStatus::Two, {}},
         {"subnormal squared radii, tilted", {0, 0, 4 * kTiny}, {0x1p-537, 0x1p-537, 4 * kTiny}, CrossingStatus::Two, {}},
@@ -338,12 +383,12 @@ TEST(CrossingDegenerate, CircleAndLine) {
         {"missing line y = 6", {0, 0, 25}, {0, 1, -6}, CrossingStatus::None, {}},
         {"through the centre", {0, 0, 25}, {1, -1, 0}, CrossingStatus::Two, {}},
         {"through the centre, horizontal", {3, 5, 2}, {0, 1, -5}, CrossingStatus::Two, {}},
-        {"oblique through lattice points", {0, 0, 25}, {1, 7, -25}, CrossingStatus::Two, {{-4, 3}, {3, 4}}},
+        {"oblique through lattice points", {0, 0, 25}, {1, -7, 25}, CrossingStatus::Two, {{-4, 3}, {3, 4}}},
         {"tangent at a point that is no double", {0, 0, 1}, {3, 4, 5}, CrossingStatus::Tangent, {}},
         {"point circle on the line", {1, 2, 0}, {1, 1, -3}, CrossingStatus::Tangent, {{1, 2}}},
         {"point circle off the line", {1, 2, 0}, {1, 1, -4}, CrossingStatus::None, {}},
         {"subnormal normal", {0, 0, 25}, {kTiny, 0, -3 * kTiny}, CrossingStatus::Two, {{3, -4}, {3, 4}}},
-        {"subnormal normal, oblique", {0, 0, 25}, {kTiny, 7 * kTiny, -25 * kTiny}, CrossingStatus::Two, {{-4, 3}, {3, 4}}},
+        {"subnormal normal, oblique", {0, 0, 25}, {kTiny, -7 * kTiny, 25 * kTiny}, CrossingStatus::Two, {{-4, 3}, {3, 4}}},
         {"huge normal", {0, 0, 25}, {0x1p900, 0, -3 * 0x1p900}, CrossingStatus::Two, {{3, -4}, {3, 4}}},
         {"signed zeros", {-0.0, -0.0, 25}, {-0.0, 1, -0.0}, CrossingStatus::Two, {{-5, 0}, {5, 0}}},
     };
@@ -428,33 +473,42 @@ TEST(CrossingDegenerate, BadInput) {
 // ---------------------------------------------------------------------------
 // The exactness boundary.
 
+// Up to 11 bits every quadratic record is exact (a rational coordinate is a
+// double where it is one), and CrossInDoubles gives what Cross gives; it
+// throws exactly where some coordinate does not fit.
 TEST(CrossingExactness, UpToElevenBitsEveryRecordIsExact) {
     Failures failures;
+    int rationalNotDouble = 0;
     for (int k = 1; k <= 11; ++k) {
         Random r(0xe1ac7u + static_cast<unsigned>(k));
-        for (int i = 0; i < 150; ++i) {
+        for (int i = 0; i < 300; ++i) {
             const auto circles = IntegerCircles(r, k);
             const auto line = IntegerCircleAndLine(r, k);
             const Crossings got[2] = {Cross(circles.first, circles.second), Cross(line.first, line.second)};
             const std::string what[2] = {Describe(circles.first) + " " + Describe(circles.second),
                                          Describe(line.first) + " " + Describe(line.second)};
-            Crossings inDoubles[2];
-            try {
-                inDoubles[0] = CrossInDoubles(circles.first, circles.second);
-                inDoubles[1] = CrossInDoubles(line.first, line.second);
-            } catch (const ZELExpCascade::InexactCrossing& e) {
-                failures.Report(what[0] + " / " + what[1] + ": CrossInDoubles threw " + e.what());
-                continue;
-            }
             for (int j = 0; j < 2; ++j) {
+                bool allFit = true;
                 for (int n = 0; n < ZELExpCascade::PointCount(got[j].status); ++n)
-                    if (!got[j].points[n].x.fitsDouble || !got[j].points[n].y.fitsDouble)
-                        failures.Report(what[j] + ": a coordinate of points[" + std::to_string(n) + "] does not fit");
-                if (!SameCrossings(got[j], inDoubles[j])) failures.Report(what[j] + ": CrossInDoubles differs from Cross");
+                    for (const Coordinate* c : {&got[j].points[n].x, &got[j].points[n].y}) {
+                        if (c->form == CoordinateForm::Quadratic && !c->fitsDouble)
+                            failures.Report(what[j] + ": a quadratic coordinate of points[" + std::to_string(n) + "] does not fit");
+                        if (c->form == CoordinateForm::Rational && !c->fitsDouble) ++rationalNotDouble;
+                        allFit = allFit && c->fitsDouble;
+                    }
+                try {
+                    const Crossings inDoubles = j == 0 ? CrossInDoubles(circles.first, circles.second)
+                                                       : CrossInDoubles(line.first, line.second);
+                    if (!allFit) failures.Report(what[j] + ": CrossInDoubles did not throw");
+                    if (!SameCrossings(got[j], inDoubles)) failures.Report(what[j] + ": CrossInDoubles differs from Cross");
+                } catch (const ZELExpCascade::InexactCrossing& e) {
+                    if (allFit) failures.Report(what[j] + ": CrossInDoubles threw " + e.what());
+                }
             }
         }
     }
     EXPECT_EQ(failures.Count(), 0);
+    EXPECT_GT(rationalNotDouble, 0) << "no tangency or axis-parallel pair at a point that is no double";
 }
 
 // What the first coefficient that is no double needs, per coordinate: the
@@ -613,7 +667,7 @@ TEST(CrossingOrder, RandomPairsAgreeWithTheOracle) {
     const std::vector<Entry> points = MixedPoints(0x0dde5, 300);
     Random r(0x9a125);
     Failures failures;
-    for (int i = 0; i < 1500; ++i) {
+    for (int i = 0; i < 5000; ++i) {
         const Entry& u = points[static_cast<std::size_t>(r.Between(0, static_cast<std::int64_t>(points.size()) - 1))];
         const Entry& v = points[static_cast<std::size_t>(r.Between(0, static_cast<std::int64_t>(points.size()) - 1))];
         CheckOrder(u, v, failures);
@@ -689,6 +743,111 @@ TEST(CrossingOrder, PencilsThroughALatticePointTie) {
         EXPECT_GT(ties, 100);
         EXPECT_EQ(failures.Count(), 0);
     }
+}
+
+// Circles through one point h far from the axes' scale in both directions:
+// h = (odd * 2^e1, odd * 2^e2), e1 about 100 and e2 about -100, and members
+// with centres h + (m * 2^e1, 0) or h + (0, n * 2^e2), whose squared radii
+// are exact doubles. A pair of one of each kind crosses at h with integer
+// records of several hundred bits (h is a double: its enclosures decide).
+TEST(CrossingOrder, PencilsOfLongRecordsTie) {
+    Random r(0x10e6);
+    Failures failures;
+    int ties = 0;
+    for (int n = 0; n < 10; ++n) {
+        const int e1 = static_cast<int>(r.Between(60, 150)), e2 = static_cast<int>(r.Between(-150, -60));
+        const double hx = std::ldexp(static_cast<double>(2 * r.Between(1, 1 << 19) + 1), e1);
+        const double hy = std::ldexp(static_cast<double>(2 * r.Between(1, 1 << 19) + 1), e2);
+        std::vector<Circle> across, along;
+        for (int i = 0; i < 3; ++i) {
+            const double u = std::ldexp(static_cast<double>(r.Between(1, (1 << 25) - 1) * (r.Coin() ? 1 : -1)), e1);
+            const double v = std::ldexp(static_cast<double>(r.Between(1, (1 << 25) - 1) * (r.Coin() ? 1 : -1)), e2);
+            across.push_back(Circle{hx + u, hy, u * u});
+            along.push_back(Circle{hx, hy + v, v * v});
+        }
+        std::vector<Entry> atH;
+        for (const Circle& c1 : across)
+            for (const Circle& c2 : along) {
+                const Crossings c = Cross(c1, c2);
+                const OracleCrossing o = OracleCross(c1, c2);
+                const std::string what = Describe(c1) + " " + Describe(c2);
+                const std::string faults = CrossingFaults(c, o);
+                if (!faults.empty()) {
+                    failures.Report(what + ": " + faults);
+                    continue;
+                }
+                const int at = IndexOfPointAt(c, hx, hy);
+                if (at < 0) {
+                    failures.Report(what + ": no point at h");
+                    continue;
+                }
+                atH.push_back(Entry{c.points[at], o.points[at], what + " at h"});
+                if (c.status == CrossingStatus::Two) atH.push_back(Entry{c.points[1 - at], o.points[1 - at], what});
+            }
+        for (std::size_t i = 0; i < atH.size(); ++i)
+            for (std::size_t j = i + 1; j < atH.size(); ++j) {
+                if (SignOfDifference(atH[i].oracle.x.value, atH[j].oracle.x.value) == 0) ++ties;
+                CheckOrder(atH[i], atH[j], failures);
+            }
+    }
+    EXPECT_GT(ties, 100);
+    EXPECT_EQ(failures.Count(), 0);
+}
+
+// A double with its significand cut to `bits` bits.
+double Shortened(double v, int bits) {
+    if (v == 0) return v;
+    const int e = std::ilogb(v);
+    return std::ldexp(std::nearbyint(std::ldexp(v, bits - 1 - e)), e - bits + 1);
+}
+
+// A line and the same line with its coefficients times 3 cross a circle at
+// the same two points, held by integers that differ by a factor 9: no
+// shared integers, so the ties reach the exact signs, and with inputs that
+// span 250 bits or more the records are longer than the stack's buffers.
+TEST(CrossingOrder, ScaledLinesTieAtIrrationalPoints) {
+    Random r(0x5ca1e);
+    Failures failures;
+    int ties = 0, exact = 0, fixedWidth = 0;
+    for (int n = 0; n < 60; ++n) {
+        const bool longRecords = n % 2 == 0;
+        const int e1 = longRecords ? static_cast<int>(r.Between(120, 250)) : 0;
+        const int e2 = longRecords ? static_cast<int>(r.Between(-250, -120)) : 0;
+        const double xc = std::ldexp(static_cast<double>(r.Between(-(1 << 20), 1 << 20)), e1);
+        const double yc = std::ldexp(static_cast<double>(r.Between(-(1 << 20), 1 << 20)), e2);
+        const double radius = std::ldexp(static_cast<double>(r.Between(1 << 10, 1 << 20)), e1);
+        const Circle circle{xc, yc, radius * radius};
+        // Through a point inside the circle.
+        const double px = xc + std::ldexp(static_cast<double>(r.Between(-(1 << 9), 1 << 9)), e1);
+        const double py = yc + std::ldexp(static_cast<double>(r.Between(-(1 << 20), 1 << 20)), e2);
+        const double p = Shortened(r.Spread(-10, 10), 20), q = Shortened(r.Spread(-10, 10), 20);
+        const Line line{p, q, Shortened(-(p * px + q * py), 50)};
+        const Line tripled{3 * line.p, 3 * line.q, 3 * line.t};
+        const Crossings u = Cross(circle, line), v = Cross(circle, tripled);
+        const OracleCrossing ou = OracleCross(circle, line), ov = OracleCross(circle, tripled);
+        const std::string what = Describe(circle) + " " + Describe(line);
+        if (!CrossingFaults(u, ou).empty() || !CrossingFaults(v, ov).empty()) {
+            failures.Report(what + ": " + CrossingFaults(u, ou) + " / " + CrossingFaults(v, ov));
+            continue;
+        }
+        if (u.status != CrossingStatus::Two) continue;
+        for (int i = 0; i < 2; ++i) {
+            ++ties;
+            const Decision x = CompareX(u.points[i], v.points[i]);
+            const Decision xy = CompareXY(u.points[i], v.points[i]);
+            if (x.sign != 0 || xy.sign != 0 || CompareXY(v.points[i], u.points[i]).sign != 0)
+                failures.Report(what + ": points[" + std::to_string(i) + "] of the tripled line differ");
+            if (x.kind == Kind::Exact) ++exact;
+            if (x.kind == Kind::FixedWidth) ++fixedWidth;
+            CheckOrder(Entry{u.points[i], ou.points[i], what}, Entry{v.points[1 - i], ov.points[1 - i], what + " x3"},
+                       failures);
+        }
+    }
+    std::cout << "ties: " << ties << ", decided on the stack: " << fixedWidth << ", beyond it: " << exact << "\n";
+    EXPECT_GT(ties, 80);
+    EXPECT_GT(exact, 0) << "no tie reached records beyond the stack's buffers";
+    EXPECT_GT(fixedWidth, 0);
+    EXPECT_EQ(failures.Count(), 0);
 }
 
 // Circles of one pencil through two irrational points: c3 = l*c1 + (1-l)*c2
@@ -911,14 +1070,25 @@ TEST(CrossingOrder, ExtremeXAndCompareXWithExtreme) {
     // Errors.
     EXPECT_THROW(ZELExpCascade::ExtremeX(Circle{0, 0, -1}, false), std::invalid_argument);
     EXPECT_THROW(ZELExpCascade::ExtremeX(Circle{0, 0, -kTiny}, true), std::invalid_argument);
-    for (const Circle& bad : {Circle{kNaN, 0, 1}, Circle{0, kInf, 1}, Circle{0, 0, kInf}, Circle{-kInf, 0, 1}}) {
-        const Coordinate x = ZELExpCascade::ExtremeX(bad, false);
-        const Decision d = Compare(x, ZELExpCascade::ExtremeX(Circle{0, 0, 1}, false));
-        EXPECT_EQ(d.sign, ZELExpSignUnknown) << Describe(bad);
-        EXPECT_EQ(d.kind, Kind::NotFinite) << Describe(bad);
-        EXPECT_EQ(ZELExpCascade::CompareXWithExtreme(line.points[0], bad, true).sign, ZELExpSignUnknown) << Describe(bad);
-    }
     EXPECT_EQ(failures.Count(), 0);
+}
+
+// A circle with a NaN or an infinity in any field holds no number, as in
+// Cross: its extremes compare unknown, the y field included.
+TEST(CrossingOrder, ExtremeXOfANonFiniteCircleComparesUnknown) {
+    const Crossings line = Cross(Circle{3, 5, 2}, Line{0, 1, -5});
+    ASSERT_EQ(line.status, CrossingStatus::Two);
+    for (const Circle& bad : {Circle{kNaN, 0, 1}, Circle{0, 0, kInf}, Circle{-kInf, 0, 1}, Circle{0, 0, kNaN},
+                              Circle{0, kInf, 1}, Circle{0, kNaN, 1}}) {
+        for (bool rightmost : {false, true}) {
+            const Coordinate x = ZELExpCascade::ExtremeX(bad, rightmost);
+            const Decision d = Compare(x, ZELExpCascade::ExtremeX(Circle{0, 0, 1}, false));
+            EXPECT_EQ(d.sign, ZELExpSignUnknown) << Describe(bad);
+            EXPECT_EQ(d.kind, Kind::NotFinite) << Describe(bad);
+            EXPECT_EQ(ZELExpCascade::CompareXWithExtreme(line.points[0], bad, rightmost).sign, ZELExpSignUnknown)
+                << Describe(bad);
+        }
+    }
 }
 
 // The sign of y1 - y2 just right of a crossing, from the arcs' exact heights

@@ -186,10 +186,12 @@ Rational Quotient(const Rational& n, const Rational& d) {
 }
 
 Rational Integer(const ExactInteger& v) {
-    if (!v.limbs.empty() && v.limbs.back() == 0) throw std::invalid_argument("an integer with a leading zero limb");
+    const std::size_t size = v.Size();
+    if (size > 0 && v.Limbs()[size - 1] == 0) throw std::invalid_argument("an integer with a leading zero limb");
     Integer_ z;
-    if (!v.limbs.empty()) mpz_import(z.get(), v.limbs.size(), -1, sizeof(std::uint64_t), 0, 0, v.limbs.data());
-    if (v.negative) mpz_neg(z.get(), z.get());
+    if (size > 0) mpz_import(z.get(), size, -1, sizeof(std::uint64_t), 0, 0, v.Limbs());
+    if (v.IsNegative()) mpz_neg(z.get(), z.get());
+    if (v.Sign() != mpz_sgn(z.get())) throw std::invalid_argument("an integer whose Sign() is not its value's");
     Rational r;
     mpq_set_z(r.get(), z.get());
     return r;
