@@ -64,7 +64,8 @@ int SignOfDifference(const RootValue& u, double s);
 double NearestDouble(const Rational& r);
 // Whether r is a double.
 bool IsDouble(const Rational& r);
-// The significant bits of a dyadic rational (those of its odd part); -1 for
+// The significant bits of a dyadic rational (those of its numerator without
+// its trailing zero bits); -1 for
 // one that is not dyadic.
 int SignificantBits(const Rational& r);
 
