@@ -65,8 +65,7 @@ double NearestDouble(const Rational& r);
 // Whether r is a double.
 bool IsDouble(const Rational& r);
 // The significant bits of a dyadic rational (those of its numerator without
-// its trailing zero bits); -1 for
-// one that is not dyadic.
+// its trailing zero bits); -1 for one that is not dyadic.
 int SignificantBits(const Rational& r);
 
 // One coordinate as the formulas give it.
