@@ -1073,22 +1073,30 @@ TEST(CrossingOrder, ExtremeXAndCompareXWithExtreme) {
     EXPECT_EQ(failures.Count(), 0);
 }
 
-// A circle with a NaN or an infinity in any field holds no number, as in
-// Cross: its extremes compare unknown, the y field included.
-TEST(CrossingOrder, ExtremeXOfANonFiniteCircleComparesUnknown) {
+// Every comparison with an extreme of a circle that holds a NaN or an
+// infinity answers unknown.
+void CheckUnknownExtremes(const Circle& bad) {
     const Crossings line = Cross(Circle{3, 5, 2}, Line{0, 1, -5});
     ASSERT_EQ(line.status, CrossingStatus::Two);
-    for (const Circle& bad : {Circle{kNaN, 0, 1}, Circle{0, 0, kInf}, Circle{-kInf, 0, 1}, Circle{0, 0, kNaN},
-                              Circle{0, kInf, 1}, Circle{0, kNaN, 1}}) {
-        for (bool rightmost : {false, true}) {
-            const Coordinate x = ZELExpCascade::ExtremeX(bad, rightmost);
-            const Decision d = Compare(x, ZELExpCascade::ExtremeX(Circle{0, 0, 1}, false));
-            EXPECT_EQ(d.sign, ZELExpSignUnknown) << Describe(bad);
-            EXPECT_EQ(d.kind, Kind::NotFinite) << Describe(bad);
-            EXPECT_EQ(ZELExpCascade::CompareXWithExtreme(line.points[0], bad, rightmost).sign, ZELExpSignUnknown)
-                << Describe(bad);
-        }
+    for (bool rightmost : {false, true}) {
+        const Coordinate x = ZELExpCascade::ExtremeX(bad, rightmost);
+        const Decision d = Compare(x, ZELExpCascade::ExtremeX(Circle{0, 0, 1}, false));
+        EXPECT_EQ(d.sign, ZELExpSignUnknown) << Describe(bad);
+        EXPECT_EQ(d.kind, Kind::NotFinite) << Describe(bad);
+        EXPECT_EQ(ZELExpCascade::CompareXWithExtreme(line.points[0], bad, rightmost).sign, ZELExpSignUnknown)
+            << Describe(bad);
     }
+}
+
+TEST(CrossingOrder, ExtremeXOfANonFiniteCircleComparesUnknown) {
+    for (const Circle& bad : {Circle{kNaN, 0, 1}, Circle{0, 0, kInf}, Circle{-kInf, 0, 1}, Circle{0, 0, kNaN}})
+        CheckUnknownExtremes(bad);
+}
+
+// The same with the NaN or the infinity in y, which the extremes' x does not
+// read: such a circle holds no number either, as Cross has it.
+TEST(CrossingOrder, ExtremeXOfACircleWithANonFiniteYComparesUnknown) {
+    for (const Circle& bad : {Circle{0, kInf, 1}, Circle{0, -kInf, 1}, Circle{0, kNaN, 1}}) CheckUnknownExtremes(bad);
 }
 
 // The sign of y1 - y2 just right of a crossing, from the arcs' exact heights
