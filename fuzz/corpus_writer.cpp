@@ -10,7 +10,7 @@
 // scaled by 2^+-600, subnormal and huge coefficients, zero denominators,
 // NaN and infinities, every sign that MultiplyByScalar accepts, and ToDouble's
 // special paths (the second estimate, a root beyond DBL_MAX, the neighbours'
-// case).
+// case), and the crossings' degenerate pairs of circles and lines.
 
 #include <cfloat>
 #include <cmath>
@@ -335,6 +335,44 @@ std::vector<Seed> ToDoubleSeeds() {
     return seeds;
 }
 
+// Control byte 0: two circles, 1: a circle and a line; then six raw values.
+Encoder CrossInput(bool line, std::vector<double> values) {
+    Encoder e;
+    e.Byte(line ? 1 : 0);
+    for (double v : values) e.Raw(v);
+    return e;
+}
+
+std::vector<Seed> CrossSeeds() {
+    const double up25 = std::nextafter(25.0, kInf), down25 = std::nextafter(25.0, -kInf);
+    return {
+        {"external-tangency", CrossInput(false, {0, 0, 25, 6, 8, 25})},
+        {"internal-tangency", CrossInput(false, {0, 0, 100, 3, 4, 25})},
+        {"tangency-one-ulp-in", CrossInput(false, {0, 0, 25, 6, 8, up25})},
+        {"tangency-one-ulp-out", CrossInput(false, {0, 0, 25, 6, 8, down25})},
+        {"lattice-points", CrossInput(false, {0, 0, 25, 7, 1, 25})},
+        {"irrational-points", CrossInput(false, {0, 0, 2, 1, 1, 3})},
+        {"centres-on-a-horizontal", CrossInput(false, {0, 0, 25, 6, 0, 25})},
+        {"concentric", CrossInput(false, {2, 3, 4, 2, 3, 9})},
+        {"identical-signed-zeros", CrossInput(false, {0.0, -0.0, 4, -0.0, 0.0, 4})},
+        {"point-circle-on-a-circle", CrossInput(false, {0, 0, 0, 3, 4, 25})},
+        {"subnormal-radii", CrossInput(false, {0, 0, kTiny, 0x1p-537, 0, kTiny})},
+        {"near-tangent-far-out", CrossInput(false, {0x1p40, 0, 1, 0x1p40 + 2, 0x1p-20, 1 + 0x1p-30})},
+        {"near-dbl-max", CrossInput(false, {DBL_MAX, 0, 0x1p1000, DBL_MAX, 0x1p500, 0x1p1000})},
+        {"spread-exponents", CrossInput(false, {0x1p200, 0x1p-200, 0x1p400, 0x1p200 + 0x1p160, 0x1p-200, 0x1p398})},
+        {"negative-radius", CrossInput(false, {0, 0, -1, 1, 1, 1})},
+        {"nan", CrossInput(false, {0, kNaN, 25, 6, 8, 25})},
+        {"infinity", CrossInput(false, {0, 0, 25, 6, 8, kInf})},
+        {"vertical-line", CrossInput(true, {0, 0, 25, 1, 0, -3})},
+        {"tangent-line", CrossInput(true, {0, 0, 25, 0, 1, -5})},
+        {"tangent-line-no-double", CrossInput(true, {0, 0, 1, 3, 4, 5})},
+        {"line-through-centre", CrossInput(true, {0, 0, 25, 1, -1, 0})},
+        {"line-without-normal", CrossInput(true, {0, 0, 25, 0, -0.0, 1})},
+        {"subnormal-normal", CrossInput(true, {0, 0, 25, kTiny, -7 * kTiny, 25 * kTiny})},
+        {"line-nan", CrossInput(true, {0, 0, 25, 1, 0, kNaN})},
+    };
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -348,5 +386,6 @@ int main(int argc, char** argv) {
     Write(dir, "fuzz_quadratic_scalar", QuadraticScalarSeeds());
     Write(dir, "fuzz_quadratic_pair", QuadraticPairSeeds());
     Write(dir, "fuzz_to_double", ToDoubleSeeds());
+    Write(dir, "fuzz_cross", CrossSeeds());
     return 0;
 }

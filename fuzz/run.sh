@@ -25,7 +25,8 @@ source_dir=$(cd "$(dirname "$0")" && pwd)
 
 harnesses=("$@")
 if [ ${#harnesses[@]} -eq 0 ]; then
-  harnesses=(fuzz_rational fuzz_quadratic_scalar fuzz_quadratic_pair fuzz_to_double fuzz_first_stage fuzz_fixed_width)
+  harnesses=(fuzz_rational fuzz_quadratic_scalar fuzz_quadratic_pair fuzz_to_double fuzz_first_stage fuzz_fixed_width
+             fuzz_cross)
 fi
 for h in "${harnesses[@]}"; do
   if [ ! -x "$build_dir/bin/$h" ]; then

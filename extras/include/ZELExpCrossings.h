@@ -227,8 +227,9 @@ ZELEXP_CASCADE_API Decision CompareXY(const CrossingPoint& left, const CrossingP
 // The x-coordinate of the circle's leftmost point (rightmost = false: x -
 // sqrt(s), the lower root of (1, x, x^2 - s)) or rightmost point (x + sqrt(s)),
 // exactly; a rational x for s = 0. Throws std::invalid_argument for a
-// negative squared radius. A NaN or an infinity gives a coordinate that
-// compares as ZELExpSignUnknown with Kind::NotFinite.
+// negative squared radius. A NaN or an infinity in any of the circle's three
+// numbers (as for Cross) gives a coordinate that compares as
+// ZELExpSignUnknown with Kind::NotFinite.
 ZELEXP_CASCADE_API Coordinate ExtremeX(const Circle& circle, bool rightmost);
 // Compare(point.x, ExtremeX(circle, rightmost)).
 ZELEXP_CASCADE_API Decision CompareXWithExtreme(const CrossingPoint& point, const Circle& circle, bool rightmost);

@@ -245,7 +245,7 @@ Crossings CrossInDoubles(const Circle& circle, const Line& line) {
 }
 
 Coordinate ExtremeX(const Circle& circle, bool rightmost) {
-    if (!std::isfinite(circle.x) || !std::isfinite(circle.squaredRadius)) return crossings::NotFiniteCoordinate();
+    if (!crossings::Finite({circle.x, circle.y, circle.squaredRadius})) return crossings::NotFiniteCoordinate();
     if (circle.squaredRadius < 0) {
         char text[96];
         std::snprintf(text, sizeof text, "ExtremeX: the squared radius is negative (%.17g)", circle.squaredRadius);
