@@ -1188,7 +1188,8 @@ TEST(CrossingOrder, PointsACrossingDoesNotHaveThrow) {
 // ---------------------------------------------------------------------------
 // Why the coordinates hold integers: the records computed in doubles round
 // the coefficients, and then the points of a lattice pencil, which are all
-// the same point, compare unequal. The exact coordinates keep every tie.
+// the same point, compare unequal. The exact coordinates keep every tie (as
+// rationals: b^2 - a*c is a square at a lattice point).
 TEST(CrossingRegression, RoundedDoubleRecordsBreakTiesThatExactCoordinatesKeep) {
     Random r(0x7135);
     int ties = 0, brokenByDoubles = 0, brokenExactly = 0;
@@ -1202,7 +1203,7 @@ TEST(CrossingRegression, RoundedDoubleRecordsBreakTiesThatExactCoordinatesKeep) 
             const Crossings c = Cross(c1, c2);
             const int at = IndexOfPointAt(c, pencil.hx, pencil.hy);
             ASSERT_GE(at, 0) << Describe(c1) << " " << Describe(c2);
-            if (c.points[at].x.form != CoordinateForm::Quadratic) continue;
+            if (c2.y == c1.y) continue;  // dy = 0: no x-record to round
             atH.push_back(c.points[at]);
             // The x-record of the same point, its coefficients rounded at every
             // operation as a double implementation computes them.

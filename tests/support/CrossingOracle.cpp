@@ -87,6 +87,26 @@ bool AnyNonFinite(std::initializer_list<double> values) {
     return false;
 }
 
+// Whether r >= 0 is the square of a rational, and its root (numerator and
+// denominator of a canonical mpq are both squares then).
+bool RationalSquareRoot(const Rational& r, Rational* root) {
+    if (r.Sign() < 0) return false;
+    if (!mpz_perfect_square_p(mpq_numref(r.get())) || !mpz_perfect_square_p(mpq_denref(r.get()))) return false;
+    mpz_sqrt(mpq_numref(root->get()), mpq_numref(r.get()));
+    mpz_sqrt(mpq_denref(root->get()), mpq_denref(r.get()));
+    mpq_canonicalize(root->get());
+    return true;
+}
+
+// A quadratic value p + q*sqrt(d) whose d is a rational square is the
+// rational p + q*sqrt(d): the library holds such a coordinate as a rational.
+void RationalWhereSquare(OracleCoordinate& c) {
+    Rational root;
+    if (c.form != CoordinateForm::Quadratic || !RationalSquareRoot(c.value.d, &root)) return;
+    c.form = CoordinateForm::Rational;
+    c.value = RationalValue(c.value.p + c.value.q * root);
+}
+
 // The coordinate x1 + (rho*dx - sigma*dy*sqrt(delta))/d2 of P(sigma), with its
 // record's coefficients; the y-coordinate is the same call with the roles of
 // x and y exchanged and the root's sign turned (mirror = true).
@@ -114,6 +134,7 @@ OracleCoordinate BuildCoordinate(const Rational& x1, const Rational& s1, const R
     c.value.p = Quotient(c.b, c.a);
     c.value.q = Quotient(FromInt(mirror ? sigma : -sigma) * dy, d2);
     c.value.d = delta;
+    RationalWhereSquare(c);
     return c;
 }
 
@@ -317,6 +338,7 @@ OracleCoordinate OracleExtremeX(const Circle& circle, bool rightmost) {
     c.value.p = x;
     c.value.q = FromInt(rightmost ? 1 : -1);
     c.value.d = s;
+    RationalWhereSquare(c);
     return c;
 }
 
@@ -388,14 +410,23 @@ std::string CoordinateFaults(const Coordinate& got, const OracleCoordinate& want
         return e.what();
     }
     const bool quadratic = want.form == CoordinateForm::Quadratic;
-    const Rational sA = TimesPowerOfTwo(A, got.exponent), sB = TimesPowerOfTwo(B, got.exponent),
-                   sC = TimesPowerOfTwo(C, got.exponent);
-    if (!(sA == want.a) || !(sB == want.b) || (quadratic && !(sC == want.c)))
-        Add(faults, "A, B, C = " + Text(A) + ", " + Text(B) + ", " + Text(C) + " times 2^" +
-                        std::to_string(got.exponent) + " are not the coefficients " + Text(want.a) + ", " +
-                        Text(want.b) + ", " + Text(want.c));
-    if (!quadratic && C.Sign() != 0) Add(faults, "a rational coordinate with C = " + Text(C) + " != 0");
-    if (A.Sign() != 0 && AllEven({&A, &B, &C})) Add(faults, "A, B, C keep a common factor 2");
+    if (quadratic) {
+        // The formula's coefficients, without their common factor 2.
+        const Rational sA = TimesPowerOfTwo(A, got.exponent), sB = TimesPowerOfTwo(B, got.exponent),
+                       sC = TimesPowerOfTwo(C, got.exponent);
+        if (!(sA == want.a) || !(sB == want.b) || !(sC == want.c))
+            Add(faults, "A, B, C = " + Text(A) + ", " + Text(B) + ", " + Text(C) + " times 2^" +
+                            std::to_string(got.exponent) + " are not the coefficients " + Text(want.a) + ", " +
+                            Text(want.b) + ", " + Text(want.c));
+        if (A.Sign() != 0 && AllEven({&A, &B, &C})) Add(faults, "A, B, C keep a common factor 2");
+    } else {
+        // B/A in lowest terms, A > 0, C = 0 and exponent 0.
+        if (C.Sign() != 0) Add(faults, "a rational coordinate with C = " + Text(C) + " != 0");
+        if (got.exponent != 0) Add(faults, "a rational coordinate with exponent " + std::to_string(got.exponent));
+        Integer_ g;
+        mpz_gcd(g.get(), mpq_numref(A.get()), mpq_numref(B.get()));
+        if (A.Sign() > 0 && mpz_cmp_ui(g.get(), 1) != 0) Add(faults, "B/A = " + Text(B) + "/" + Text(A) + " is not in lowest terms");
+    }
     if (quadratic && got.lowerRoot != want.lowerRoot) Add(faults, "lowerRoot is not the formula's");
     try {
         if (SignOfDifference(ValueOf(got), want.value) != 0) Add(faults, "the value is not the formula's");
