@@ -473,9 +473,8 @@ TEST(CrossingDegenerate, BadInput) {
 // ---------------------------------------------------------------------------
 // The exactness boundary.
 
-// Up to 11 bits every quadratic record is exact (a rational coordinate is a
-// double where it is one), and CrossInDoubles gives what Cross gives; it
-// throws exactly where some coordinate does not fit.
+// Up to 11 bits every record is exact, that of a rational coordinate (2A,
+// B, 0) too, and CrossInDoubles gives what Cross gives.
 TEST(CrossingExactness, UpToElevenBitsEveryRecordIsExact) {
     Failures failures;
     int rationalNotDouble = 0;
@@ -488,21 +487,18 @@ TEST(CrossingExactness, UpToElevenBitsEveryRecordIsExact) {
             const std::string what[2] = {Describe(circles.first) + " " + Describe(circles.second),
                                          Describe(line.first) + " " + Describe(line.second)};
             for (int j = 0; j < 2; ++j) {
-                bool allFit = true;
                 for (int n = 0; n < ZELExpCascade::PointCount(got[j].status); ++n)
                     for (const Coordinate* c : {&got[j].points[n].x, &got[j].points[n].y}) {
-                        if (c->form == CoordinateForm::Quadratic && !c->fitsDouble)
-                            failures.Report(what[j] + ": a quadratic coordinate of points[" + std::to_string(n) + "] does not fit");
-                        if (c->form == CoordinateForm::Rational && !c->fitsDouble) ++rationalNotDouble;
-                        allFit = allFit && c->fitsDouble;
+                        if (!c->fitsDouble)
+                            failures.Report(what[j] + ": a coordinate of points[" + std::to_string(n) + "] does not fit");
+                        if (c->form == CoordinateForm::Rational && c->lo != c->hi) ++rationalNotDouble;
                     }
                 try {
                     const Crossings inDoubles = j == 0 ? CrossInDoubles(circles.first, circles.second)
                                                        : CrossInDoubles(line.first, line.second);
-                    if (!allFit) failures.Report(what[j] + ": CrossInDoubles did not throw");
                     if (!SameCrossings(got[j], inDoubles)) failures.Report(what[j] + ": CrossInDoubles differs from Cross");
                 } catch (const ZELExpCascade::InexactCrossing& e) {
-                    if (allFit) failures.Report(what[j] + ": CrossInDoubles threw " + e.what());
+                    failures.Report(what[j] + ": CrossInDoubles threw " + e.what());
                 }
             }
         }
@@ -515,7 +511,15 @@ TEST(CrossingExactness, UpToElevenBitsEveryRecordIsExact) {
 // significant bits of every such coefficient.
 std::vector<int> MissingBits(const OracleCoordinate& c) {
     std::vector<int> bits;
-    if (c.form == CoordinateForm::Rational) return bits;
+    if (c.form == CoordinateForm::Rational) {
+        // The record (2A, B, 0) of B/A in lowest terms.
+        Rational A, B;
+        mpq_set_z(A.get(), mpq_denref(c.value.p.get()));
+        mpq_set_z(B.get(), mpq_numref(c.value.p.get()));
+        for (const Rational& v : {A * Rational(2.0), B})
+            if (!IsDouble(v)) bits.push_back(SignificantBits(v));
+        return bits;
+    }
     for (const Rational* v : {&c.a, &c.b, &c.c})
         if (!IsDouble(*v)) bits.push_back(SignificantBits(*v));
     return bits;
@@ -562,10 +566,17 @@ TEST(CrossingExactness, CrossInDoublesThrowsBeyondDoubles) {
         }
     }
     EXPECT_GT(thrown, 50);
-    // A tangency at a point that is no double: the rational coordinate does
-    // not fit either.
-    EXPECT_THROW(CrossInDoubles(Circle{0, 0, 1}, Line{3, 4, 5}), ZELExpCascade::InexactCrossing);
+    // A tangency at a point that is no double: its rational coordinates have
+    // exact records all the same. The shared x = (9*2^50 + 1)/(3*2^51) of two
+    // circles about the x-axis does not: 9*2^50 + 1 needs 54 bits.
+    EXPECT_NO_THROW(CrossInDoubles(Circle{0, 0, 1}, Line{3, 4, 5}));
     EXPECT_NO_THROW(CrossInDoubles(Circle{0, 0, 25}, Line{0, 1, -5}));
+    try {
+        CrossInDoubles(Circle{0, 0, 4 + 0x1p-50}, Circle{3, 0, 4});
+        ADD_FAILURE() << "no InexactCrossing for a rational of 54 bits";
+    } catch (const ZELExpCascade::InexactCrossing& e) {
+        EXPECT_NE(std::string(e.what()).find("54"), std::string::npos) << e.what();
+    }
 }
 
 // ---------------------------------------------------------------------------

@@ -135,10 +135,12 @@ constexpr double kCoordinateNaN = std::numeric_limits<double>::quiet_NaN();
 // with b^2 - a*c = 0, and every root whose b^2 - a*c is a square (such as
 // the integer points where three integer circles meet).
 //
-// record (Quadratic form): the coefficients in doubles, each the nearest
-// double to its exact value (never a larger error); conjugate is null.
-// fitsDouble: record holds the exact coefficients (Quadratic form), or the
-// rational is a double (Rational form). lo <= value <= hi in doubles, with lo
+// record: the coordinate as a record in doubles, for the cascade; conjugate
+// is null. Quadratic form: the coefficients, each the nearest double to its
+// exact value (never a larger error). Rational form: (2A, B, 0), whose roots
+// are 0 and B/A, with the flag that picks B/A (for 0: the lower root of
+// (2, 1, 0)); each coefficient the nearest double. fitsDouble: record is
+// exact (then its root is the coordinate). lo <= value <= hi in doubles, with lo
 // == hi exactly when the value is that double, lo < value < hi otherwise.
 // nearest: the double nearest to the value (ties to even). A coordinate that
 // holds no number (one never built, or a point that its crossing does not

@@ -447,7 +447,16 @@ std::string CoordinateFaults(const Coordinate& got, const OracleCoordinate& want
         const bool fits = IsDouble(want.a) && IsDouble(want.b) && IsDouble(want.c);
         if (got.fitsDouble != fits) Add(faults, std::string("fitsDouble is ") + (got.fitsDouble ? "true" : "false"));
     } else {
-        const bool fits = IsDouble(want.value.p);
+        // The record (2A, B, 0) with the flag of the root B/A; (2, 1, 0),
+        // lower, for 0. Exact where 2A and B are doubles.
+        const Rational twoA = FromInt(2) * A;
+        const bool zero = B.Sign() == 0;
+        const double ra = zero ? 2.0 : NearestDouble(twoA), rb = zero ? 1.0 : NearestDouble(B);
+        const bool lower = zero || B.Sign() < 0;
+        if (got.record.a != ra || got.record.b != rb || got.record.c != 0.0 || got.record.lowerRoot != lower)
+            Add(faults, "the record (" + Hex(got.record.a) + ", " + Hex(got.record.b) + ", " + Hex(got.record.c) +
+                            ") is not (2A, B, 0) of the rational");
+        const bool fits = zero || (IsDouble(twoA) && IsDouble(B));
         if (got.fitsDouble != fits) Add(faults, std::string("fitsDouble is ") + (got.fitsDouble ? "true" : "false"));
     }
     return faults;

@@ -55,11 +55,23 @@ Coordinate MakeCoordinate(const FormulaRecord& record, bool rational, bool lower
         mpz_divexact(A.get(), A.get(), g.get());
         mpz_divexact(B.get(), B.get(), g.get());
         const Roundings r = RoundRational(B, A, scratch);
-        x.fitsDouble = r.exact;
         x.nearest = r.nearest;
         x.lo = r.down;
         x.hi = r.up;
         x.exponent = 0;
+        // Its record: B/A is the root other than 0 of (2A, B, 0), the upper
+        // one for B/A > 0, the lower one below; 0 the lower root of (2, 1, 0).
+        if (B.IsZero()) {
+            x.record = Quadratic{2.0, 1.0, 0.0, true, nullptr};
+            x.fitsDouble = true;
+        } else {
+            mpz_mul_2exp(C.get(), A.get(), 1);  // 2A, for the record only: C stays 0
+            const Rounded a = RoundScaled(C, 0);
+            const Rounded b = RoundScaled(B, 0);
+            mpz_set_ui(C.get(), 0);
+            x.record = Quadratic{a.value, b.value, 0.0, B.Sign() < 0, nullptr};
+            x.fitsDouble = a.exact && b.exact;
+        }
     } else {
         const Rounded a = RoundScaled(A, f);
         const Rounded b = RoundScaled(B, f);

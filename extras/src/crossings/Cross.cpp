@@ -203,28 +203,30 @@ void RequireDoubles(const Crossings& result) {
             const char* axis = x == &point.x ? "x" : "y";
             std::string what = std::string("CrossInDoubles: the ") + axis + "-coordinate of the " + points[i] +
                                " crossing point is not exact in doubles: ";
-            if (x->form == CoordinateForm::Rational) {
-                what += "it is the rational " + ToDecimal(x->b) + "/" + ToDecimal(x->a) +
-                        " times 2^0, which no double equals";
-            } else {
-                const struct {
-                    const char* name;
-                    const ExactInteger* value;
-                } coefficients[] = {{"a", &x->a}, {"b", &x->b}, {"c", &x->c}};
-                std::size_t worst = 0;
-                const char* name = "a";
-                for (const auto& c : coefficients) {
-                    const std::size_t bits = SignificantBits(*c.value);
-                    if (bits > worst) {
-                        worst = bits;
-                        name = c.name;
-                    }
+            // The record's coefficients: A, B, C, or 2A and B for a rational.
+            const bool rational = x->form == CoordinateForm::Rational;
+            const struct {
+                const char* name;
+                const ExactInteger* value;
+            } coefficients[] = {{"a", &x->a}, {"b", &x->b}, {"c", &x->c}};
+            std::size_t worst = 0;
+            const char* name = "a";
+            for (const auto& c : coefficients) {
+                const std::size_t bits = SignificantBits(*c.value);
+                if (bits > worst) {
+                    worst = bits;
+                    name = c.name;
                 }
-                char bits[32];
-                std::snprintf(bits, sizeof bits, "%zu", worst);
+            }
+            char bits[32];
+            std::snprintf(bits, sizeof bits, "%zu", worst);
+            if (rational)
+                what += "it is the rational " + ToDecimal(x->b) + "/" + ToDecimal(x->a) + ", whose record (2*" +
+                        ToDecimal(x->a) + ", " + ToDecimal(x->b) + ", 0) has a coefficient " + name + " of " + bits +
+                        " significant bits, and a double holds 53";
+            else
                 what += std::string("its coefficient ") + name + " needs " + bits +
                         " significant bits, and a double holds 53 (or its exponent is out of range)";
-            }
             throw InexactCrossing(what);
         }
     }

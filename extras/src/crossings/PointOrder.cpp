@@ -26,11 +26,6 @@ bool SameIntegers(const Coordinate& x, const Coordinate& y) {
 
 Decision Certain(int sign, Kind kind) { return {static_cast<ZELExpSign_t>(sign), kind}; }
 
-Decision Negated(Decision d) {
-    if (d.sign != ZELExpSignUnknown) d.sign = static_cast<ZELExpSign_t>(-d.sign);
-    return d;
-}
-
 }  // namespace
 
 namespace {
@@ -50,14 +45,9 @@ ZELEXP_CASCADE_NOINLINE Decision CompareOverlapping(const Coordinate& left, cons
             return Certain(0, Kind::Dynamic);
         return Certain(left.lowerRoot ? -1 : 1, Kind::Dynamic);
     }
-    if (left.fitsDouble && right.fitsDouble) {
-        const bool leftRational = left.form == CoordinateForm::Rational;
-        const bool rightRational = right.form == CoordinateForm::Rational;
-        if (!leftRational && !rightRational) return Compare(left.record, right.record);
-        if (!leftRational) return Compare(left.record, right.nearest);
-        if (!rightRational) return Negated(Compare(right.record, left.nearest));
-        // Two exact doubles have exact enclosures, which decide.
-    }
+    // Both records exact (a rational's record has it as a root): the
+    // cascade, whose later stages are cheaper than the exact signs here.
+    if (left.fitsDouble && right.fitsDouble) return Compare(left.record, right.record);
     const crossings::ExactOrder order = crossings::CompareExactly(left, right);
     return Certain(order.sign, order.onStack ? Kind::FixedWidth : Kind::Exact);
 }
