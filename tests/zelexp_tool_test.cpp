@@ -1066,10 +1066,11 @@ TEST_F(ZelexpTool, RoundingInABatch) {
 // ---------------------------------------------------------------------------
 // cross: the exact crossing points of two circles, or of a circle and a line.
 
-// One coordinate as cross prints it. The exact record (a:b:c:lower|upper or
-// b/a, ", exponent E" where the formulas' coefficients are these times 2^E)
-// and whether it fits in doubles are what the formulas in ZELExpCrossings.h
-// give for the doubles as they stand, worked out in rationals; nearest is the
+// One coordinate as cross prints it. The exact record (a:b:c:lower|upper,
+// ", exponent E" where the formulas' coefficients are these times 2^E; or the
+// rational B/A in lowest terms, where b^2 - a*c is zero or a square) and
+// whether it fits in doubles are what the formulas in ZELExpCrossings.h give
+// for the doubles as they stand, worked out in rationals; nearest is the
 // correctly rounded double. The record in doubles and the enclosure are not
 // spelled out: CheckCoordinate checks them against the exact record.
 struct CrossCoordinate {
@@ -1161,12 +1162,29 @@ void CheckCoordinate(const std::vector<std::string>& lines, std::size_t& i, cons
 
 // Circles (x, y, s) are written x:y:s, lines p*x + q*y + t = 0 as p:q:t.
 const CrossCase kCrossCases[] = {
-    // (3, -4) and (3, 4): x is the rational 108/36 (dy = 0), 27/9 once the
-    // common 2^2 is out; y the roots of 36*y^2 - 576.
+    // (3, -4) and (3, 4): x is the rational 108/36 (dy = 0), 3/1 in lowest
+    // terms; y the roots of 36*y^2 - 576, whose b^2 - a*c = 144^2 is a square:
+    // the rationals -144/36 and 144/36, -4/1 and 4/1.
     {{"cross", "0:0:25", "6:0:25"},
      "two",
-     {{"(sigma -1)", {"27/9, exponent 2", true, "3", true}, {"9:0:-144:lower, exponent 2", true, "-4", true}},
-      {"(sigma 1)", {"27/9, exponent 2", true, "3", true}, {"9:0:-144:upper, exponent 2", true, "4", true}}},
+     {{"(sigma -1)", {"3/1", true, "3", true}, {"-4/1", true, "-4", true}},
+      {"(sigma 1)", {"3/1", true, "3", true}, {"4/1", true, "4", true}}},
+     nullptr},
+    // (3/5, 4/5) and (1, 0): dx = 2, dy = 1, d2 = 5, rho = 2, Delta = 1. x the
+    // roots of 5*x^2 - 8*x + 3 (b^2 - a*c = 1), (4 - 1)/5 and (4 + 1)/5 = 1/1;
+    // y those of 5*y^2 - 4*y, (2 + 2)/5 and (2 - 2)/5 = 0/1. Neither 3/5 nor
+    // 4/5 is a double.
+    {{"cross", "0:0:1", "2:1:2"},
+     "two",
+     {{"(sigma 1)", {"3/5", false, "0.59999999999999998", false}, {"4/5", false, "0.80000000000000004", false}},
+      {"(sigma -1)", {"1/1", true, "1", true}, {"0/1", true, "0", true}}},
+     nullptr},
+    // The same scaled by 1/8: the rationals in lowest terms, with no
+    // exponent, the powers of two in their denominators.
+    {{"cross", "0:0:0.015625", "0.25:0.125:0.03125"},
+     "two",
+     {{"(sigma 1)", {"3/40", false, "0.074999999999999997", false}, {"1/10", false, "0.10000000000000001", false}},
+      {"(sigma -1)", {"1/8", true, "0.125", true}, {"0/1", true, "0", true}}},
      nullptr},
     // ((1 - sqrt(3))/2, (1 + sqrt(3))/2), left of the way from (0, 0) to
     // (1, 1), and its conjugate: each coordinate a root of 2*t^2 - 2*t - 1.
@@ -1181,7 +1199,7 @@ const CrossCase kCrossCases[] = {
     // other circle: one point, rational coordinates.
     {{"cross", "0:0:1", "2:0:1"},
      "tangent",
-     {{"(tangent)", {"1/1, exponent 2", true, "1", true}, {"0/1, exponent 2", true, "0", true}}},
+     {{"(tangent)", {"1/1", true, "1", true}, {"0/1", true, "0", true}}},
      nullptr},
     {{"cross", "0:0:4", "1:0:1"}, "tangent", {{"(tangent)", {"2/1", true, "2", true}, {"0/1", true, "0", true}}}, nullptr},
     {{"cross", "0:0:0", "1:0:1"}, "tangent", {{"(tangent)", {"0/1", true, "0", true}, {"0/1", true, "0", true}}}, nullptr},
@@ -1198,43 +1216,44 @@ const CrossCase kCrossCases[] = {
     {{"cross", "--line", "0:0:1", "0:0:5"}, "bad-input", {}, "'0:0:5' has p = q = 0"},
     // Lines: x = 3, y = x, the tangent y = 5, x = 2 missing the unit circle,
     // the x-axis through a circle about (3, 4); --line anywhere before --.
+    // The Deltas that cross, 16, 4, 0 and 9, are squares: rationals all.
     {{"cross", "--line", "0:0:25", "1:0:-3"},
      "two",
-     {{"(sigma -1)", {"3/1", true, "3", true}, {"1:0:-16:lower", true, "-4", true}},
-      {"(sigma 1)", {"3/1", true, "3", true}, {"1:0:-16:upper", true, "4", true}}},
+     {{"(sigma -1)", {"3/1", true, "3", true}, {"-4/1", true, "-4", true}},
+      {"(sigma 1)", {"3/1", true, "3", true}, {"4/1", true, "4", true}}},
      nullptr},
     {{"cross", "0:0:25", "1:0:-3", "--line"},
      "two",
-     {{"(sigma -1)", {"3/1", true, "3", true}, {"1:0:-16:lower", true, "-4", true}},
-      {"(sigma 1)", {"3/1", true, "3", true}, {"1:0:-16:upper", true, "4", true}}},
+     {{"(sigma -1)", {"3/1", true, "3", true}, {"-4/1", true, "-4", true}},
+      {"(sigma 1)", {"3/1", true, "3", true}, {"4/1", true, "4", true}}},
      nullptr},
     {{"cross", "--line", "0:0:2", "1:-1:0"},
      "two",
-     {{"(sigma -1)", {"1:0:-1:lower, exponent 1", true, "-1", true}, {"1:0:-1:lower, exponent 1", true, "-1", true}},
-      {"(sigma 1)", {"1:0:-1:upper, exponent 1", true, "1", true}, {"1:0:-1:upper, exponent 1", true, "1", true}}},
+     {{"(sigma -1)", {"-1/1", true, "-1", true}, {"-1/1", true, "-1", true}},
+      {"(sigma 1)", {"1/1", true, "1", true}, {"1/1", true, "1", true}}},
      nullptr},
     {{"cross", "--line", "0:0:25", "0:1:-5"}, "tangent", {{"(tangent)", {"0/1", true, "0", true}, {"5/1", true, "5", true}}},
      nullptr},
     {{"cross", "--line", "0:0:1", "1:0:-2"}, "none", {}, nullptr},
     {{"cross", "--line", "3:4:25", "0:1:0"},
      "two",
-     {{"(sigma 1)", {"1:3:0:lower", true, "0", true}, {"0/1", true, "0", true}},
-      {"(sigma -1)", {"1:3:0:upper", true, "6", true}, {"0/1", true, "0", true}}},
+     {{"(sigma 1)", {"0/1", true, "0", true}, {"0/1", true, "0", true}},
+      {"(sigma -1)", {"6/1", true, "6", true}, {"0/1", true, "0", true}}},
      nullptr},
     // Fractions of powers of two, in decimal and in hexadecimal: negative
-    // exponents.
+    // exponents of the records; x = 16/64 is 1/4 in lowest terms.
     {{"cross", "0:0:0.25", "0.5:0:0.25"},
      "two",
-     {{"(sigma -1)", {"1/4, exponent -4", true, "0.25", true},
+     {{"(sigma -1)", {"1/4", true, "0.25", true},
        {"16:0:-3:lower, exponent -6", true, "-0.4330127018922193", false}},
-      {"(sigma 1)", {"1/4, exponent -4", true, "0.25", true},
+      {"(sigma 1)", {"1/4", true, "0.25", true},
        {"16:0:-3:upper, exponent -6", true, "0.4330127018922193", false}}},
      nullptr},
     {{"cross", "0x1p-1:0x1.8p1:2", "0:3:2"},
      "two",
-     {{"(sigma 1)", {"1/4, exponent -4", true, "0.25", true},
+     {{"(sigma 1)", {"1/4", true, "0.25", true},
        {"16:48:113:lower, exponent -6", true, "1.6080589092924946", false}},
-      {"(sigma -1)", {"1/4, exponent -4", true, "0.25", true},
+      {"(sigma -1)", {"1/4", true, "0.25", true},
        {"16:48:113:upper, exponent -6", true, "4.3919410907075056", false}}},
      nullptr},
     // 0.1 is read as its nearest double, silently, and crossed as it stands:
@@ -1242,16 +1261,12 @@ const CrossCase kCrossCases[] = {
     {{"cross", "0.1:0:1", "0:0:1"},
      "two",
      {{"(sigma 1)",
-       {"46768052394588901170963202449162931770298562773/935361047891777971496295463634976585493484929024, "
-        "exponent -166",
-        true, "0.050000000000000003", true},
+       {"3602879701896397/72057594037927936", true, "0.050000000000000003", true},
        {"67399866667876606969555920851772225578833545956825633060986814464:0:"
         "-67231367001206915433424810091807235065730866965751216769339785583:lower, exponent -222",
         false, "-0.99874921777190895", false}},
       {"(sigma -1)",
-       {"46768052394588901170963202449162931770298562773/935361047891777971496295463634976585493484929024, "
-        "exponent -166",
-        true, "0.050000000000000003", true},
+       {"3602879701896397/72057594037927936", true, "0.050000000000000003", true},
        {"67399866667876606969555920851772225578833545956825633060986814464:0:"
         "-67231367001206915433424810091807235065730866965751216769339785583:upper, exponent -222",
         false, "0.99874921777190895", false}}},
@@ -1272,9 +1287,9 @@ const CrossCase kCrossCases[] = {
      nullptr},
     {{"--strict", "cross", "0:0:0.25", "0x1p-1:0:0x1p-2"},
      "two",
-     {{"(sigma -1)", {"1/4, exponent -4", true, "0.25", true},
+     {{"(sigma -1)", {"1/4", true, "0.25", true},
        {"16:0:-3:lower, exponent -6", true, "-0.4330127018922193", false}},
-      {"(sigma 1)", {"1/4, exponent -4", true, "0.25", true},
+      {"(sigma 1)", {"1/4", true, "0.25", true},
        {"16:0:-3:upper, exponent -6", true, "0.4330127018922193", false}}},
      nullptr},
     {{"cross", "0:0:9007199254740993", "1:0:1"},
@@ -1360,9 +1375,10 @@ TEST_F(ZelexpTool, CrossInABatch) {
         "cross 1:2:4 1:2:4\n"
         "cross 0:0:1 nan:0:1\n"
         "cross 0:0:1\n"
-        "cross 0:0:-1 1:0:1\n";
+        "cross 0:0:-1 1:0:1\n"
+        "cross 0:0:1 2:1:2   # (3/5, 4/5) and (1, 0)\n";
     const std::string expected =
-        "two | 27/9 9:0:-144:lower 3 -4 | 27/9 9:0:-144:upper 3 4\n"
+        "two | 3/1 -4/1 3 -4 | 3/1 4/1 3 4\n"
         "tangent | 0/1 5/1 0 5\n"
         "two | 2:1:-1:lower 2:1:-1:upper -0.36602540378443865 1.3660254037844386 | "
         "2:1:-1:upper 2:1:-1:lower 1.3660254037844386 -0.36602540378443865\n"
@@ -1370,7 +1386,8 @@ TEST_F(ZelexpTool, CrossInABatch) {
         "not-finite\n"
         "error: line 6: cross: too few arguments (got 1, expected 2); usage: cross X1:Y1:S1 X2:Y2:S2, or cross "
         "--line X:Y:S P:Q:T\n"
-        "bad-input\n";
+        "bad-input\n"
+        "two | 3/5 4/5 0.59999999999999998 0.80000000000000004 | 1/1 0/1 1 0\n";
     for (const bool kinds : {false, true}) {
         SCOPED_TRACE(kinds ? "--kinds" : "answered once");
         const ToolRun run = RunTool(kinds ? std::vector<std::string>{"--kinds", "batch"} : std::vector<std::string>{"batch"},

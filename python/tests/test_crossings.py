@@ -125,6 +125,21 @@ def nearest_double(v):
     return f
 
 
+def _square_root(v):
+    """The rational square root of a Fraction v >= 0, or None where v is no square."""
+    n, m = math.isqrt(v.numerator), math.isqrt(v.denominator)
+    return Fraction(n, m) if n * n == v.numerator and m * m == v.denominator else None
+
+
+def rational_of(v):
+    """The oracle's u + w*sqrt(d) as a Fraction where it is rational (w = 0, or d a square), else None."""
+    u, w, d = v
+    if w == 0 or d == 0:
+        return u
+    root = _square_root(d)
+    return None if root is None else u + w * root
+
+
 def value_of(coordinate):
     """The number a zelexp.Coordinate's integers stand for, as (u, w, d)."""
     a, b, c = coordinate.coefficients
@@ -338,10 +353,17 @@ def _check_point(point, expected):
         a, b, c = coordinate.coefficients
         assert a > 0
         assert any(v % 2 for v in (a, b, c)), "a common power of two kept"
+        # Rational exactly where the value is (b^2 - a*c zero or a square): B/A in lowest
+        # terms on no scale, the oracle's number itself; otherwise a root whose b^2 - a*c is
+        # no square.
+        exact = rational_of(value)
         if coordinate.is_rational:
-            assert c == 0
+            assert c == 0 and coordinate.exponent == 0 and math.gcd(a, b) == 1
+            assert exact is not None and Fraction(b, a) == exact
         else:
-            assert b * b - a * c > 0
+            d = b * b - a * c
+            assert d > 0 and math.isqrt(d) ** 2 != d
+            assert exact is None
         assert oracle.compare_values(value_of(coordinate), value) == 0
         lo, hi = coordinate.enclosure
         assert lo <= hi and not math.isnan(lo + hi)
@@ -550,6 +572,11 @@ def test_compare_xy_and_argsort_points_follow_the_oracle(k, seed):
         signs = zelexp.compare_xy(everything[at][:, None], everything[at][None, :])
         assert (signs == 0).all()
         assert len({hash(everything[n].x) for n in at}) == 1
+        # An integer point: b^2 - a*c a square in every pair, the rationals px/1 and py/1.
+        for n in at:
+            x, y = everything[n].x, everything[n].y
+            assert x.is_rational and y.is_rational
+            assert (x.coefficients, y.coefficients, x.exponent, y.exponent) == ((1, px, 0), (1, py, 0), 0, 0)
     # compare_xy against the ranks: a sample of the points against all of them.
     rng = np.random.default_rng(seed)
     sample = rng.choice(len(points), 300, replace=False)
@@ -808,6 +835,39 @@ def test_to_quadratics_of_rationals_and_zero():
     assert zelexp.sign(records[:, 1]).tolist() == [1, -2, -2]
 
 
+def test_square_discriminants_give_rationals_in_lowest_terms():
+    # (0, 0, 1) and (2, 1, 2) cross at (3/5, 4/5) and (1, 0): dx = 2, dy = 1, d2 = 5, rho = 2,
+    # Delta = 1. x the roots of 5*x^2 - 8*x + 3 (b^2 - a*c = 1): (4 -+ 1)/5; y those of
+    # 5*y^2 - 4*y (b^2 - a*c = 4): (2 +- 2)/5, so 5/5 and 0/5 in lowest terms. Scaled by 1/8 the
+    # formulas' coefficients gain powers of two, the rationals only their denominators.
+    for scale in (1.0, 0.125):
+        crossings = zelexp.circle_crossings([0, 0, scale * scale], [2 * scale, scale, 2 * scale * scale])
+        assert crossings.status == S.TWO and crossings.sigma.tolist() == [1, -1]
+        f = Fraction(scale)
+        for coordinates, expected in ((crossings.x, (Fraction(3, 5) * f, f)), (crossings.y, (Fraction(4, 5) * f, 0))):
+            for coordinate, value in zip(coordinates, expected):
+                assert coordinate.is_rational and not coordinate.lower_root and coordinate.exponent == 0
+                assert coordinate.coefficients == (value.denominator, value.numerator, 0)
+                assert coordinate.fits_double == (Fraction(float(value)) == value)
+                assert coordinate.nearest == float(value)
+                lo, hi = coordinate.enclosure
+                assert (lo == hi) == coordinate.fits_double and Fraction(lo) <= value <= Fraction(hi)
+        # The records in doubles: B/A the root other than 0 of (2*A, B, 0), 0 the lower root of
+        # (2, 1, 0); 3/5 and 1 from (10, 3, 0) and (2, 1, 0), 3/40 and 1/8 from (80, 3, 0) and (16, 1, 0).
+        wanted = {1.0: [(10.0, 3.0, 0.0, False), (2.0, 1.0, 0.0, False), (10.0, 4.0, 0.0, False), (2.0, 1.0, 0.0, True)],
+                  0.125: [(80.0, 3.0, 0.0, False), (16.0, 1.0, 0.0, False), (20.0, 1.0, 0.0, False),
+                          (2.0, 1.0, 0.0, True)]}[scale]
+        records = oracle.records_of(crossings.x.to_quadratics()) + oracle.records_of(crossings.y.to_quadratics())
+        assert records == wanted
+    # Equal rationals have equal integers, whatever the pair: (1, 0) of a line and of a circle.
+    line = zelexp.circle_line_crossings([0, 0, 1], [2, 1, -2])
+    circles = zelexp.circle_crossings([0, 0, 1], [2, 1, 2])
+    for m in range(2):
+        assert line.x[m].coefficients == circles.x[m].coefficients
+        assert line.y[m].coefficients == circles.y[m].coefficients
+        assert hash(line.x[m]) == hash(circles.x[m]) and line.x[m] == circles.x[m]
+
+
 # ---------------------------------------------------------------------------
 # Shapes and broadcasting.
 
@@ -967,20 +1027,28 @@ def test_views_are_read_only_and_made_by_the_functions():
 
 
 def test_coordinate_fields_and_repr():
+    # (3, -4) and (3, 4): x = 108/36 (dy = 0), y the roots of 36*y^2 - 576, whose b^2 - a*c =
+    # 144^2 is a square: rationals in lowest terms, 3/1 and 4/1.
     crossings = zelexp.circle_crossings([0, 0, 25], [6, 0, 25])
     x, y = crossings.x[0], crossings.y[1]
-    assert x.is_rational and Fraction(x.coefficients[1], x.coefficients[0]) == 3 and x.coefficients[2] == 0
+    assert x.is_rational and x.coefficients == (1, 3, 0) and x.exponent == 0
     assert x.fits_double and x.enclosure == (3.0, 3.0) and x.nearest == 3.0 and not x.lower_root
-    assert not y.is_rational and not y.lower_root and y.nearest == 4.0
-    a, b, c = y.coefficients
-    assert all(type(v) is int for v in (a, b, c)) and type(y.exponent) is int
-    assert oracle.compare_values(value_of(y), rational(4)) == 0
-    assert repr(x) == f"<zelexp.Coordinate: B/A with A={x.coefficients[0]}, B={x.coefficients[1]}; nearest 3.0 (exact)>"
-    assert repr(y) == f"<zelexp.Coordinate: the upper root of A*x**2 - 2*B*x + C with A={a}, B={b}, C={c}; nearest 4.0 (exact)>"
+    assert y.is_rational and y.coefficients == (1, 4, 0) and y.exponent == 0
+    assert y.fits_double and y.enclosure == (4.0, 4.0) and y.nearest == 4.0 and not y.lower_root
+    assert all(type(v) is int for v in (*x.coefficients, *y.coefficients)) and type(y.exponent) is int
+    assert repr(x) == "<zelexp.Coordinate: B/A with A=1, B=3; nearest 3.0 (exact)>"
+    assert repr(y) == "<zelexp.Coordinate: B/A with A=1, B=4; nearest 4.0 (exact)>"
+    # ((1 - sqrt(15))/4, (1 + sqrt(15))/4) and its conjugate: d2 = 2, rho = 1/2, Delta = 15/4; x
+    # the roots of 2*x^2 - x - 7/4, (8, 2, -7) times 2^-2, whose b^2 - a*c = 60 is no square.
     irrational = zelexp.circle_crossings([0, 0, 2], [1, 1, 3]).x[0]
+    assert not irrational.is_rational and irrational.lower_root
+    a, b, c = irrational.coefficients
+    assert (a, b, c, irrational.exponent) == (8, 2, -7, -2)
+    assert all(type(v) is int for v in (a, b, c)) and type(irrational.exponent) is int
     lo, hi = irrational.enclosure
-    assert lo < hi and lo <= irrational.nearest <= hi and not irrational.is_rational
-    assert not repr(irrational).endswith("(exact)>")
+    assert lo < hi and lo <= irrational.nearest <= hi
+    assert repr(irrational) == ("<zelexp.Coordinate: the lower root of A*x**2 - 2*B*x + C with A=8, B=2, C=-7; "
+                                f"nearest {irrational.nearest!r}>")
     assert repr(crossings.points[0]) == "<zelexp.Point (3.0, -4.0) nearest, sigma -1>"
     assert repr(crossings) == "zelexp.Crossings(shape=(), status=array(0, dtype=int8))"
     assert repr(crossings.x).startswith("zelexp.Coordinates(shape=(2,), nearest=array([3., 3.]")

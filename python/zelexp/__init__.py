@@ -912,10 +912,13 @@ class Coordinate:
 
     Made by indexing Coordinates (crossings.x[i, k]), never directly. The
     value is the root of A*x**2 - 2*B*x + C that lower_root picks (A > 0, B*B
-    - A*C > 0), or the rational B/A where is_rational is true (the point of a
-    tangency, or a coordinate whose square root term vanishes); A, B, C are
-    exact Python ints of any size, kept without their common power of two, the
-    coefficients of the crossing's formulas being A, B, C times 2**exponent.
+    - A*C > 0 and no square), or the rational B/A where is_rational is true
+    (the point of a tangency, a coordinate whose square root term vanishes,
+    and every root whose b*b - a*c is a square): A, B, C are exact Python ints
+    of any size. A root is kept without the common power of two of A, B, C,
+    the coefficients of the crossing's formulas being A, B, C times
+    2**exponent; a rational is in lowest terms, C = 0 and exponent 0, so that
+    equal rationals have equal integers.
 
     Notes
     -----
@@ -939,7 +942,7 @@ class Coordinate:
             return fields
 
     is_rational = property(lambda self: self._fields()[0],
-                           doc="Whether the value is the rational B/A (C is then 0).")
+                           doc="Whether the value is the rational B/A (in lowest terms; C and exponent are then 0).")
     lower_root = property(lambda self: self._fields()[1] and not self._fields()[0],
                           doc="True for the lower root (B - sqrt(B*B - A*C))/A; False for the upper one "
                               "and for a rational.")
@@ -949,7 +952,8 @@ class Coordinate:
     coefficients = property(lambda self: self._fields()[3:6],
                             doc="(A, B, C), exact Python ints.")
     exponent = property(lambda self: self._fields()[6],
-                        doc="The power of two that scales (A, B, C) to the coefficients of the formulas.")
+                        doc="The power of two that scales (A, B, C) to the coefficients of the formulas "
+                            "(0 for a rational).")
     nearest = property(lambda self: self._fields()[9], doc="The double nearest to the value (ties to even).")
     enclosure = property(lambda self: self._fields()[7:9],
                          doc="(lo, hi): doubles with lo <= value <= hi, equal exactly when the value is a double.")

@@ -24,22 +24,22 @@
 // and for nearest the one double, unlabelled.
 //
 // cross on the command line: the status (ZELExpCascade::CrossingStatusName),
-// then a block per point, each coordinate as its exact record (a:b:c:lower,
-// or the rational b/a; ", exponent E" where the formulas' coefficients are
-// the integers times 2^E, E != 0), whether its record in doubles is exact,
-// the record in doubles (quadratic form), the enclosure lo hi and the nearest
-// double:
+// then a block per point, each coordinate as its exact record (a:b:c:lower
+// with ", exponent E" where the formulas' coefficients are the integers times
+// 2^E, E != 0; or the rational b/a in lowest terms, where b^2 - a*c is zero
+// or a square), whether its record in doubles is exact, the record in
+// doubles (quadratic form), the enclosure lo hi and the nearest double:
 //   status two
 //   point 1 (sigma -1)
-//     x exact       27/9, exponent 2
+//     x exact       3/1
 //     x fits double yes
 //     x enclosure   3 3
 //     x nearest     3
-//     y exact       9:0:-144:lower, exponent 2
+//     y exact       -4/1
 //     ...
 // (a tangent point is "point 1 (tangent)"); in a batch one line, the status
 // and per point " | x y nearest-x nearest-y":
-//   two | 27/9 9:0:-144:lower 3 -4 | 27/9 9:0:-144:upper 3 4
+//   two | 3/1 -4/1 3 -4 | 3/1 4/1 3 4
 // Every line written here ends in a newline.
 
 #include <ostream>

@@ -123,12 +123,14 @@ COMMANDS
     to the right; a tangent point has none. For each coordinate:
       exact        its exact record in integers, written as an operand: the
                    root a:b:c:lower|upper of a*x^2 - 2*b*x + c, or the
-                   rational b/a where that polynomial would have a double
-                   root (a tangency; x when dy = 0, y when dx = 0, with
-                   (dx, dy) from the first centre to the second, or the
-                   normal (p, q)). ", exponent E": the common power of two
-                   taken out; the coefficients of the crossing formulas
-                   (docs/api.md, "Exact crossings") are these times 2^E.
+                   rational b/a in lowest terms where b^2 - a*c is zero (a
+                   tangency; x when dy = 0, y when dx = 0, with (dx, dy)
+                   from the first centre to the second, or the normal
+                   (p, q)) or a square (the root itself, e.g. -4/1 and 4/1
+                   for 0:0:25 6:0:25). ", exponent E" (a:b:c form): the
+                   common power of two taken out; the coefficients of the
+                   crossing formulas (docs/api.md, "Exact crossings") are
+                   these times 2^E.
       fits double  yes when the record in doubles is exact (a rational: when
                    the value is a double). For integer centres and radii
                    below 2^k the integers need up to 2k+3, 3k+5 and 4k+7 bits.
@@ -157,7 +159,7 @@ BATCH
     scale                           three records separated by " | "
     cross                           the status and per point " | " and the
                                     exact x and y and their nearest doubles:
-                                    two | 3/1 1:0:-16:lower 3 -4 | ...
+                                    two | 3/1 -4/1 3 -4 | ...
   A line that cannot be read, or that no kind can evaluate (scale with SIGN -2),
   prints "error: line N: " and the reason, N counting every input line from 1,
   and the run goes on. A UTF-8 byte order mark at the start is skipped. A kind that cannot
