@@ -1069,7 +1069,8 @@ TEST_F(ZelexpTool, RoundingInABatch) {
 // One coordinate as cross prints it. The exact record (a:b:c:lower|upper,
 // ", exponent E" where the formulas' coefficients are these times 2^E; or the
 // rational B/A in lowest terms, where b^2 - a*c is zero or a square) and
-// whether it fits in doubles are what the formulas in ZELExpCrossings.h give
+// whether its record in doubles is exact (for a rational, (2A, B, 0), so 3/5
+// fits though no double is 3/5) are what the formulas in ZELExpCrossings.h give
 // for the doubles as they stand, worked out in rationals; nearest is the
 // correctly rounded double. The record in doubles and the enclosure are not
 // spelled out: CheckCoordinate checks them against the exact record.
@@ -1176,14 +1177,14 @@ const CrossCase kCrossCases[] = {
     // 4/5 is a double.
     {{"cross", "0:0:1", "2:1:2"},
      "two",
-     {{"(sigma 1)", {"3/5", false, "0.59999999999999998", false}, {"4/5", false, "0.80000000000000004", false}},
+     {{"(sigma 1)", {"3/5", true, "0.59999999999999998", false}, {"4/5", true, "0.80000000000000004", false}},
       {"(sigma -1)", {"1/1", true, "1", true}, {"0/1", true, "0", true}}},
      nullptr},
     // The same scaled by 1/8: the rationals in lowest terms, with no
     // exponent, the powers of two in their denominators.
     {{"cross", "0:0:0.015625", "0.25:0.125:0.03125"},
      "two",
-     {{"(sigma 1)", {"3/40", false, "0.074999999999999997", false}, {"1/10", false, "0.10000000000000001", false}},
+     {{"(sigma 1)", {"3/40", true, "0.074999999999999997", false}, {"1/10", true, "0.10000000000000001", false}},
       {"(sigma -1)", {"1/8", true, "0.125", true}, {"0/1", true, "0", true}}},
      nullptr},
     // ((1 - sqrt(3))/2, (1 + sqrt(3))/2), left of the way from (0, 0) to
