@@ -379,10 +379,11 @@ def _check_records(coordinate):
     fields = _core.coordinate_fields(coordinate._store, coordinate._slot, coordinate._axis)
     a, b, c = coordinate.coefficients
     if coordinate.is_rational:
-        assert coordinate.fits_double == (Fraction(b, a) == Fraction(coordinate.nearest))
-        return
-    scale = Fraction(2) ** coordinate.exponent
-    exact = [Fraction(v) * scale for v in (a, b, c)]
+        # B/A is the root other than 0 of (2*A, B, 0); 0 the lower root of (2, 1, 0).
+        exact = [Fraction(2), Fraction(1), Fraction(0)] if b == 0 else [Fraction(2 * a), Fraction(b), Fraction(0)]
+    else:
+        scale = Fraction(2) ** coordinate.exponent
+        exact = [Fraction(v) * scale for v in (a, b, c)]
     try:
         rounded = [float(v) for v in exact]
     except OverflowError:
@@ -848,10 +849,10 @@ def test_square_discriminants_give_rationals_in_lowest_terms():
             for coordinate, value in zip(coordinates, expected):
                 assert coordinate.is_rational and not coordinate.lower_root and coordinate.exponent == 0
                 assert coordinate.coefficients == (value.denominator, value.numerator, 0)
-                assert coordinate.fits_double == (Fraction(float(value)) == value)
+                assert coordinate.fits_double  # (2A, B, 0) of small integers
                 assert coordinate.nearest == float(value)
                 lo, hi = coordinate.enclosure
-                assert (lo == hi) == coordinate.fits_double and Fraction(lo) <= value <= Fraction(hi)
+                assert (lo == hi) == (Fraction(float(value)) == value) and Fraction(lo) <= value <= Fraction(hi)
         # The records in doubles: B/A the root other than 0 of (2*A, B, 0), 0 the lower root of
         # (2, 1, 0); 3/5 and 1 from (10, 3, 0) and (2, 1, 0), 3/40 and 1/8 from (80, 3, 0) and (16, 1, 0).
         wanted = {1.0: [(10.0, 3.0, 0.0, False), (2.0, 1.0, 0.0, False), (10.0, 4.0, 0.0, False), (2.0, 1.0, 0.0, True)],

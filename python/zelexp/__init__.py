@@ -947,8 +947,8 @@ class Coordinate:
                           doc="True for the lower root (B - sqrt(B*B - A*C))/A; False for the upper one "
                               "and for a rational.")
     fits_double = property(lambda self: self._fields()[2],
-                           doc="Whether doubles hold the exact record: A, B, C times 2**exponent "
-                               "(for a rational, whether B/A is a double).")
+                           doc="Whether doubles hold the library's record exactly: A, B, C times "
+                               "2**exponent, or (2*A, B, 0) for a rational B/A (whose roots are 0 and B/A).")
     coefficients = property(lambda self: self._fields()[3:6],
                             doc="(A, B, C), exact Python ints.")
     exponent = property(lambda self: self._fields()[6],
