@@ -21,8 +21,9 @@
 // and the y-coordinate is the same with x and y exchanged, lowerRoot =
 // (sigma*dx < 0). Where b^2 - a*c is zero (a tangency, dy = 0 for x, dx = 0
 // for y) the coordinate is the rational b/a instead: never a record with a
-// double root; and where it is a square, the rational root. The point P(+1) lies to the left of the directed line from the
-// first centre to the second (of the normal (p, q) for a line).
+// double root; and where it is a square, the rational root. The point P(+1)
+// lies to the left of the directed line from the first centre to the second
+// (of the normal (p, q) for a line).
 //
 // Why integers: for integer centres and radii below 2^k the coefficients need
 // up to 2k+3, 3k+5 and 4k+7 bits, so doubles hold them only for k <= 11 in

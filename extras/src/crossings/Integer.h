@@ -102,7 +102,8 @@ struct Scratch {
 // A read-only view of |x|, without a copy: GMP's mpz_roinit_n on x's limbs.
 class Magnitude {
 public:
-    explicit Magnitude(const Integer& x) : view_(mpz_roinit_n(storage_, mpz_limbs_read(x.get()), static_cast<mp_size_t>(mpz_size(x.get())))) {}
+    explicit Magnitude(const Integer& x)
+        : view_(mpz_roinit_n(storage_, mpz_limbs_read(x.get()), static_cast<mp_size_t>(mpz_size(x.get())))) {}
     mpz_srcptr get() const { return view_; }
 
 private:
