@@ -12,10 +12,13 @@
 //   compare-x   CompareX on the points Cross built;
 //   cascade     the cascade's Compare on the x records in doubles
 //               (Coordinate::record, copied to one compact array, as a caller
-//               of the cascade keeps them): exact only where both fit a
-//               double (every record at k = 11), rounded otherwise; a rounded
-//               record stands for another number, and the "wrong" counter
-//               shows how often that changes the answer;
+//               of the cascade keeps them): exact where both fit a double
+//               (every record at k = 11; the rational coordinates of the
+//               ties), rounded otherwise;
+//   cascade-doubles  the same on records that a caller computes in doubles
+//               from the circles: a rounded record stands for another
+//               number, and the "wrong" counter shows how often that changes
+//               the answer;
 //   nearest     the two x.nearest doubles of the points compared: the
 //               uncertified floor, reading the same points as compare-x;
 //   cross       Cross(circle, circle);
@@ -23,8 +26,9 @@
 // Counters: per_op (per_call, per_point) is the time of one operation; wrong
 // counts the answers that differ from the exact sign of the circles
 // (ExactCompareX, GMP, computed once outside the timed loop); by_<kind> the
-// shares of the kinds that decided (an untimed pass); for cascade,
-// exact_records the share of pairs whose two records both fit doubles.
+// shares of the kinds that decided (an untimed pass); for cascade and
+// cascade-doubles, exact_records the share of pairs whose two coordinates fit
+// doubles.
 
 #include <benchmark/benchmark.h>
 
@@ -119,10 +123,35 @@ const std::vector<zc::Quadratic>& RecordsOf(int bits) {
     return cache.emplace(bits, std::move(records)).first->second;
 }
 
+// The x records as a caller computes them in doubles from the circles, the
+// formula rounded at every operation: a = d2, b = x1*d2 + rho*dx, c = d2*x1^2 +
+// 2*rho*dx*x1 + rho^2 - s1*dy^2, the flag from the point's sigma. Exact only
+// where every step is; a rounded record stands for another number.
+const std::vector<zc::Quadratic>& RecordsInDoublesOf(int bits) {
+    static std::map<int, std::vector<zc::Quadratic>> cache;
+    auto found = cache.find(bits);
+    if (found != cache.end()) return found->second;
+    const CrossingSet& set = Crossings(bits);
+    const std::vector<zc::CrossingPoint>& points = PointsOf(bits);
+    std::vector<zc::Quadratic> records;
+    records.reserve(points.size());
+    for (std::size_t i = 0; i < points.size(); ++i) {
+        const zc::Circle c1 = ToCircle(set.circles[set.points[i].circles.first]);
+        const zc::Circle c2 = ToCircle(set.circles[set.points[i].circles.second]);
+        const double dx = c2.x - c1.x, dy = c2.y - c1.y;
+        const double d2 = dx * dx + dy * dy, rho = (d2 + c1.squaredRadius - c2.squaredRadius) / 2;
+        const double a = d2, b = c1.x * d2 + rho * dx;
+        const double c = d2 * c1.x * c1.x + 2 * rho * dx * c1.x + rho * rho - c1.squaredRadius * dy * dy;
+        records.push_back(zc::Quadratic{a, b, c, points[i].sigma * dy > 0, nullptr});
+    }
+    return cache.emplace(bits, std::move(records)).first->second;
+}
+
+template <const std::vector<zc::Quadratic>& (*Records)(int)>
 void CascadeRow(benchmark::State& state, int bits, CrossingWorkload workload, PoolSize size) {
     const CrossingSet& set = Crossings(bits);
     const std::vector<zc::CrossingPoint>& points = PointsOf(bits);
-    const std::vector<zc::Quadratic>& records = RecordsOf(bits);
+    const std::vector<zc::Quadratic>& records = Records(bits);
     const std::vector<PointPair>& pairs = set.Pairs(workload, size);
     std::vector<std::int8_t> answers(pairs.size());
     for (auto _ : state) {
@@ -196,7 +225,10 @@ void RegisterCrossingBenchmarks() {
             for (PoolSize size : {PoolSize::kWhole, PoolSize::kSmall}) {
                 const std::string prefix = std::string("crossings/") + Name(workload) + Suffix(size) + "-" + k + "/";
                 benchmark::RegisterBenchmark((prefix + "compare-x").c_str(), CompareXRow, bits, workload, size);
-                benchmark::RegisterBenchmark((prefix + "cascade").c_str(), CascadeRow, bits, workload, size);
+                benchmark::RegisterBenchmark((prefix + "cascade").c_str(), CascadeRow<RecordsOf>, bits, workload,
+                                             size);
+                benchmark::RegisterBenchmark((prefix + "cascade-doubles").c_str(), CascadeRow<RecordsInDoublesOf>,
+                                             bits, workload, size);
                 benchmark::RegisterBenchmark((prefix + "nearest").c_str(), NearestRow, bits, workload, size);
             }
         }

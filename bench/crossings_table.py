@@ -55,7 +55,7 @@ def table(header, body):
 
 WORKLOADS = ["random", "neighbours", "ties", "rational-ties"]
 BITS = [11, 16, 26]
-METHODS = ["compare-x", "cascade", "nearest", "cgal", "cgal-cold"]
+METHODS = ["compare-x", "cascade", "cascade-doubles", "nearest", "cgal", "cgal-cold"]
 
 body = []
 for small in ("", "-small"):
@@ -66,7 +66,7 @@ for small in ("", "-small"):
                 continue
             line = [f"{w}{small}", f"k{k}"]
             for m in METHODS:
-                line.append(cell(prefix + m, always_wrong=(m == "cascade")))
+                line.append(cell(prefix + m, always_wrong=m.startswith("cascade")))
             x = rows.get(prefix + "compare-x")
             line.append(f"{int(x['wrong'])}" if x and "wrong" in x else "n/a")
             body.append(line)
