@@ -5,6 +5,7 @@
 #include <map>
 #include <stdexcept>
 
+#include "BenchRandom.h"
 #include "ZELExpPredicates.h"
 
 namespace zelexp_bench {
@@ -13,34 +14,11 @@ namespace {
 
 using Exact = ZELExpFloatRingExtensionTS;
 
-// Draws built from the engine's raw bits only.
-class Random {
-public:
-    explicit Random(std::uint64_t seed) : engine_(seed) {}
-
-    std::uint64_t Bits() { return engine_(); }
-    // Uniform in [0, n), n > 0 (rejection keeps it unbiased).
-    std::uint64_t Below(std::uint64_t n) {
-        const std::uint64_t limit = ~std::uint64_t{0} - (~std::uint64_t{0} % n);
-        std::uint64_t x;
-        do x = Bits(); while (x >= limit);
-        return x % n;
-    }
-    // Uniform in [lo, hi].
-    std::int64_t Between(std::int64_t lo, std::int64_t hi) {
-        return lo + static_cast<std::int64_t>(Below(static_cast<std::uint64_t>(hi - lo) + 1));
-    }
-    bool Coin() { return (Bits() & 1) != 0; }
-    // Uniform in [0, 1) with 53 random bits.
-    double Unit() { return static_cast<double>(Bits() >> 11) * 0x1p-53; }
-    // A small positive leading coefficient: an odd integer below 16 times 2^j.
-    double Leading() {
-        return static_cast<double>(2 * Between(0, 7) + 1) * std::ldexp(1.0, static_cast<int>(Between(-2, 2)));
-    }
-
-private:
-    std::mt19937_64 engine_;
-};
+// A small positive leading coefficient: an odd integer below 16 times 2^j.
+double Leading(Random& random) {
+    return static_cast<double>(2 * random.Between(0, 7) + 1) *
+           std::ldexp(1.0, static_cast<int>(random.Between(-2, 2)));
+}
 
 // a*(x - r1)*(x - r2) as a record, rounded (exact when a, r1 and r2 are short
 // dyadic numbers).
@@ -91,7 +69,7 @@ Pair EqualVertices(Random& random) {
     if (random.Below(3) != 0) {
         do t2 = static_cast<double>(random.Between(1, 1024)) * 0x1p-10; while (t2 == t1);
     }
-    const double a1 = random.Leading(), a2 = random.Leading();
+    const double a1 = Leading(random), a2 = Leading(random);
     return Pair{Record{a1, a1 * w, a1 * (w * w - t1), random.Coin()},
                 Record{a2, a2 * w, a2 * (w * w - t2), random.Coin()}};
 }
@@ -107,7 +85,7 @@ Pair SharedRoot(Random& random) {
     const bool shared = random.Below(4) != 0;
     const bool lower1 = shared ? r < s1 : random.Coin();
     const bool lower2 = shared ? r < s2 : random.Coin();
-    return Pair{WithRoots(random.Leading(), r, s1, lower1), WithRoots(random.Leading(), r, s2, lower2)};
+    return Pair{WithRoots(Leading(random), r, s1, lower1), WithRoots(Leading(random), r, s2, lower2)};
 }
 
 // The roots 0 and x against the roots 0 and the neighbour of x: the non-zero

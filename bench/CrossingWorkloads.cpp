@@ -1,5 +1,7 @@
 #include "CrossingWorkloads.h"
 
+#include "BenchRandom.h"
+
 #include <gmpxx.h>
 
 #include <algorithm>
@@ -12,28 +14,6 @@ namespace zelexp_bench {
 
 namespace {
 
-// Draws built from the engine's raw bits only.
-class Random {
-public:
-    explicit Random(std::uint64_t seed) : engine_(seed) {}
-
-    std::uint64_t Bits() { return engine_(); }
-    // Uniform in [0, n), n > 0 (rejection keeps it unbiased).
-    std::uint64_t Below(std::uint64_t n) {
-        const std::uint64_t limit = ~std::uint64_t{0} - (~std::uint64_t{0} % n);
-        std::uint64_t x;
-        do x = Bits(); while (x >= limit);
-        return x % n;
-    }
-    // Uniform in [lo, hi].
-    std::int64_t Between(std::int64_t lo, std::int64_t hi) {
-        return lo + static_cast<std::int64_t>(Below(static_cast<std::uint64_t>(hi - lo) + 1));
-    }
-    bool Coin() { return (Bits() & 1) != 0; }
-
-private:
-    std::mt19937_64 engine_;
-};
 
 __extension__ typedef __int128 Wide;
 
