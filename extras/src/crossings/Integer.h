@@ -104,6 +104,8 @@ class Magnitude {
 public:
     explicit Magnitude(const Integer& x)
         : view_(mpz_roinit_n(storage_, mpz_limbs_read(x.get()), static_cast<mp_size_t>(mpz_size(x.get())))) {}
+    Magnitude(const Magnitude&) = delete;  // the view points into this object
+    Magnitude& operator=(const Magnitude&) = delete;
     mpz_srcptr get() const { return view_; }
 
 private:
