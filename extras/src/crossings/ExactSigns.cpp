@@ -101,27 +101,8 @@ Span Shifted(const Span& x, unsigned bits, Scratch& scratch) {
     return Trimmed(out, x.n + 1, x.negative);
 }
 
-// With J = 0 (the vertices b/a coincide) the trees read L alone: the roots
-// are then ordered by the widths of their pairs, which L compares. Checked
-// below over every completion of the other signs.
-constexpr bool TreesReadOnlyLWhereJIsZero() {
-    for (int flags = 0; flags < 4; ++flags)
-        for (int l = -1; l <= 1; ++l) {
-            const bool leftLower = (flags & 1) != 0, rightLower = (flags & 2) != 0;
-            const int answer = detail::PairTreeAnswer({0, 0, l, 0, 0, 0}, leftLower, rightLower);
-            for (int k = -1; k <= 1; ++k)
-                for (int m = -1; m <= 1; ++m)
-                    for (int n = -1; n <= 1; ++n)
-                        for (int r = -1; r <= 1; ++r)
-                            if (detail::PairTreeAnswer({0, k, l, m, n, r}, leftLower, rightLower) != answer)
-                                return false;
-        }
-    return true;
-}
-static_assert(TreesReadOnlyLWhereJIsZero(), "the shortcut for J = 0 must give the trees' answer");
-
 // The module's grouping of the six determinants (Trees.h), exactly; with J
-// = 0 only L, the others left at 0.
+// = 0 only L, the others left at 0, which the trees do not read there.
 detail::PairSigns PairSigns(const Coordinate& left, const Coordinate& right, Scratch& s) {
     const Span a1 = View(left.a), b1 = View(left.b), c1 = View(left.c);
     const Span a2 = View(right.a), b2 = View(right.b), c2 = View(right.c);

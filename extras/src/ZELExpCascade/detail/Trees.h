@@ -66,6 +66,25 @@ ZELEXP_CASCADE_ALWAYS_INLINE constexpr int PairTreeAnswer(const PairSigns& s, bo
     return leftLower == rightLower ? same : opposite;
 }
 
+// With J = 0 (the vertices b/a coincide) the trees read L alone: the roots
+// are then ordered by the widths of their pairs, which L compares. Checked
+// below over every completion of the other signs; a stage that knows J = 0
+// exactly needs only L (the crossings' exact signs take that shortcut).
+constexpr bool TreesReadOnlyLWhereJIsZero() {
+    for (int flags = 0; flags < 4; ++flags)
+        for (int l = -1; l <= 1; ++l) {
+            const bool leftLower = (flags & 1) != 0, rightLower = (flags & 2) != 0;
+            const int answer = PairTreeAnswer({0, 0, l, 0, 0, 0}, leftLower, rightLower);
+            for (int k = -1; k <= 1; ++k)
+                for (int m = -1; m <= 1; ++m)
+                    for (int n = -1; n <= 1; ++n)
+                        for (int r = -1; r <= 1; ++r)
+                            if (PairTreeAnswer({0, k, l, m, n, r}, leftLower, rightLower) != answer) return false;
+        }
+    return true;
+}
+static_assert(TreesReadOnlyLWhereJIsZero(), "with J = 0 the trees must read L alone");
+
 // The sign of q - s from v = sign(V), V = a*s - b (the side of the vertex
 // b/a that s lies on), and p = sign(P), P = a*s^2 - 2*b*s + c (the
 // polynomial at s). The sign of P is read only on two exits, so it comes as
