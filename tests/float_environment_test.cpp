@@ -28,6 +28,7 @@
 #include <gtest/gtest.h>
 
 #include <ZELExpCascade.h>
+#include <ZELExpCrossings.h>
 #include <ZELExpFloatEnvironment.h>
 #include <ZELExpQuadraticNumber.h>
 
@@ -380,6 +381,48 @@ TEST(FloatEnvironment, KnownFailuresOfUnguardedPathsAnswerCorrectly) {
         EXPECT_EQ(ZELExpCascade::Compare(zeroRoot, subnormal).sign, ZELExpSignNegative) << e.name;
         EXPECT_TRUE(AgreesOrUnknown(ZELExpCompareNumbers(dynamic, ZELExpDynamic(subnormal)), -1)) << e.name;
         EXPECT_TRUE(AgreesOrUnknown(ZELExpCompareNumbers(interval, ZELExpInterval(subnormal)), -1)) << e.name;
+    }
+}
+
+// Crossings are built from the inputs' bits, and their statuses and
+// coordinates are the default environment's in every other one: subnormal
+// inputs included, which comparisons of doubles read as zero under
+// denormals-are-zero (a squared radius of -2^-1074 is negative, a line with
+// p = 2^-1074 has a normal).
+std::string CrossingText(const ZELExpCascade::Crossings& c) {
+    std::string text = ZELExpCascade::CrossingStatusName(c.status);
+    for (int i = 0; i < ZELExpCascade::PointCount(c.status); ++i)
+        for (const ZELExpCascade::Coordinate* x : {&c.points[i].x, &c.points[i].y})
+            text += " " + ZELExpCascade::ToDecimal(x->a) + ":" + ZELExpCascade::ToDecimal(x->b) + ":" +
+                    ZELExpCascade::ToDecimal(x->c) + (x->lowerRoot ? "L" : "U") + " " + Hex(x->lo) + " " +
+                    Hex(x->hi) + " " + Hex(x->nearest) + (x->fitsDouble ? " fits" : "");
+    return text;
+}
+
+TEST(FloatEnvironment, CrossingsAreBuiltAsInTheDefaultEnvironment) {
+    using ZELExpCascade::Circle;
+    using ZELExpCascade::Line;
+    const double t = 0x0.0000000000001p-1022, sub = 0x0.8p-1022;
+    const std::pair<Circle, Circle> circles[] = {
+        {{0, 0, -t}, {1, 0, 1}},     {{0, 0, 1}, {t, 0, 1}},          {{sub, -sub, 4 * sub}, {0, 0, 2 * sub}},
+        {{0, 0, 25}, {6, 8, 25}},    {{0.1, 0.2, 0.3}, {0.7, -0.2, 1.1}}, {{1e300, 0, 1e300}, {1e300, 1e150, 1e300}},
+    };
+    const std::pair<Circle, Line> lines[] = {
+        {{0, 0, 1}, {t, 0, 0}}, {{0, 0, 1}, {0, -t, t}}, {{sub, 0, sub}, {1, 1, -sub}}, {{0, 0, 25}, {3, 4, -25}},
+    };
+    std::vector<std::string> want;
+    for (const auto& c : circles) want.push_back(CrossingText(ZELExpCascade::Cross(c.first, c.second)));
+    for (const auto& c : lines) want.push_back(CrossingText(ZELExpCascade::Cross(c.first, c.second)));
+    EXPECT_EQ(want[0].rfind("bad-input", 0), 0u) << want[0];
+    EXPECT_EQ(want[6].rfind("two", 0), 0u) << want[6];
+    for (const Environment& e : kEnvironments) {
+        const InEnvironment in(e);
+        std::size_t k = 0;
+        for (const auto& c : circles)
+            EXPECT_EQ(CrossingText(ZELExpCascade::Cross(c.first, c.second)), want[k++]) << e.name;
+        for (const auto& c : lines)
+            EXPECT_EQ(CrossingText(ZELExpCascade::Cross(c.first, c.second)), want[k++]) << e.name;
+        EXPECT_THROW(ZELExpCascade::ExtremeX(Circle{0, 0, -t}, true), std::invalid_argument) << e.name;
     }
 }
 

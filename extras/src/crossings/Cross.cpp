@@ -134,9 +134,11 @@ Crossings WithStatus(CrossingStatus status) {
 Crossings CrossCircles(const Circle& first, const Circle& second) {
     if (!Finite({first.x, first.y, first.squaredRadius, second.x, second.y, second.squaredRadius}))
         return WithStatus(CrossingStatus::NotFinite);
-    if (first.squaredRadius < 0 || second.squaredRadius < 0) return WithStatus(CrossingStatus::BadInput);
     const ScaledInteger x1 = FromDouble(first.x), y1 = FromDouble(first.y), s1 = FromDouble(first.squaredRadius);
     const ScaledInteger x2 = FromDouble(second.x), y2 = FromDouble(second.y), s2 = FromDouble(second.squaredRadius);
+    // Signs from the exact integers, not from comparisons of doubles, which
+    // read a subnormal as zero under denormals-are-zero.
+    if (s1.value.Sign() < 0 || s2.value.Sign() < 0) return WithStatus(CrossingStatus::BadInput);
     long E = std::min({LengthScale({&x1, &y1, &x2, &y2}), HalfScale(s1), HalfScale(s2)});
     if (E == kNoExponent) E = 0;  // every input is zero
     PairIntegers p;
@@ -158,9 +160,9 @@ Crossings CrossCircles(const Circle& first, const Circle& second) {
 Crossings CrossCircleLine(const Circle& circle, const Line& line) {
     if (!Finite({circle.x, circle.y, circle.squaredRadius, line.p, line.q, line.t}))
         return WithStatus(CrossingStatus::NotFinite);
-    if (circle.squaredRadius < 0 || (line.p == 0 && line.q == 0)) return WithStatus(CrossingStatus::BadInput);
     const ScaledInteger xc = FromDouble(circle.x), yc = FromDouble(circle.y), s = FromDouble(circle.squaredRadius);
     const ScaledInteger lp = FromDouble(line.p), lq = FromDouble(line.q), lt = FromDouble(line.t);
+    if (s.value.Sign() < 0 || (lp.value.IsZero() && lq.value.IsZero())) return WithStatus(CrossingStatus::BadInput);
     // p and q on the scale 2^F, lengths on 2^E, t on 2^(E+F).
     const long F = LengthScale({&lp, &lq});
     long E = std::min({LengthScale({&xc, &yc}), HalfScale(s), lt.value.IsZero() ? kNoExponent : lt.exponent - F});
@@ -248,14 +250,14 @@ Crossings CrossInDoubles(const Circle& circle, const Line& line) {
 
 Coordinate ExtremeX(const Circle& circle, bool rightmost) {
     if (!crossings::Finite({circle.x, circle.y, circle.squaredRadius})) return crossings::NotFiniteCoordinate();
-    if (circle.squaredRadius < 0) {
-        char text[96];
-        std::snprintf(text, sizeof text, "ExtremeX: the squared radius is negative (%.17g)", circle.squaredRadius);
-        throw std::invalid_argument(text);
-    }
     using crossings::Integer;
     using crossings::ScaledInteger;
     const ScaledInteger x = crossings::FromDouble(circle.x), s = crossings::FromDouble(circle.squaredRadius);
+    if (s.value.Sign() < 0) {  // the exact sign, as in Cross
+        char text[96];
+        std::snprintf(text, sizeof text, "ExtremeX: the squared radius is negative (%a)", circle.squaredRadius);
+        throw std::invalid_argument(text);
+    }
     long E = std::min(x.value.IsZero() ? crossings::kNoExponent : x.exponent, crossings::HalfScale(s));
     if (E == crossings::kNoExponent) E = 0;
     // x -+ sqrt(s): the roots of (1, x, x^2 - s), or the rational x for s = 0.

@@ -8,12 +8,13 @@ namespace ZELExpCascade {
 namespace crossings {
 
 ScaledInteger FromDouble(double x) {
+    // The bits, read as integers: no floating-point operation (x == 0 would
+    // be true for a subnormal under denormals-are-zero), so the caller's
+    // environment does not matter here.
     ScaledInteger r{Integer(), 0};
-    if (x == 0.0) return r;
-    // The bits, read as integers: no floating-point operation, so the
-    // caller's environment does not matter here.
     std::uint64_t bits;
     std::memcpy(&bits, &x, sizeof bits);
+    if ((bits & ~(std::uint64_t{1} << 63)) == 0) return r;  // +0 or -0
     const bool negative = (bits >> 63) != 0;
     const int biased = static_cast<int>((bits >> 52) & 0x7ff);
     std::uint64_t significand = bits & ((std::uint64_t{1} << 52) - 1);
