@@ -1,6 +1,5 @@
 #include "crossings/Integer.h"
 
-#include <cmath>
 #include <cstring>
 #include <vector>
 

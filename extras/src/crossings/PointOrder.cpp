@@ -26,10 +26,6 @@ bool SameIntegers(const Coordinate& x, const Coordinate& y) {
 
 Decision Certain(int sign, Kind kind) { return {static_cast<ZELExpSign_t>(sign), kind}; }
 
-}  // namespace
-
-namespace {
-
 // Where the enclosures overlap: a coordinate that holds no number (whose
 // enclosure is everything), the same polynomial, the cascade on exact double
 // records, or the exact signs.
