@@ -233,6 +233,30 @@ inline Mask4 Bits(Mask4 holds, std::int64_t bits) { return holds & bits; }
 #endif
 #endif
 
+#if defined(__SSE2__)
+// A constant in both lanes of a register, for the one-question code. For
+// SSE2 alone GCC 12 builds _mm_set1_pd of a constant as a scalar load and an
+// unpack, two instructions where one aligned load of the pair does, and a
+// question's kernel meets half a dozen such constants on its path; the load
+// is spelled out there. With AVX the compiler's own broadcast is one
+// instruction already (and an SSE-encoded load would mix encodings).
+struct alignas(16) BothLanes {
+    double lane[2];
+};
+inline __m128d Load(const BothLanes& pair) {
+#if (defined(__GNUC__) || defined(__clang__)) && !defined(__AVX__)
+    __m128d v;
+    __asm__("movapd %1, %0" : "=x"(v) : "m"(pair));
+    return v;
+#else
+    return _mm_load_pd(pair.lane);
+#endif
+}
+constexpr BothLanes kSignBits{{-0.0, -0.0}};
+constexpr BothLanes kLargestBoth{{kLargest, kLargest}};
+constexpr BothLanes kSmallestBoth{{kSmallest, kSmallest}};
+#endif
+
 // The gate on a number and a double: a, b, c and s each pass InRange. Lanes
 // of blocks test their own values; one question's four doubles are tested two
 // to a register where the target has SSE2, without the scalar code's test
@@ -243,10 +267,10 @@ inline auto ScalarInRange(V a, V b, V c, V s) {
 }
 #if defined(__SSE2__)
 inline int ScalarInRange(double a, double b, double c, double s) {
-    const __m128d magnitude = _mm_set1_pd(-0.0);
+    const __m128d magnitude = Load(kSignBits);
     const __m128d ab = _mm_andnot_pd(magnitude, _mm_set_pd(b, a)), cs = _mm_andnot_pd(magnitude, _mm_set_pd(s, c));
-    const __m128d notHuge = _mm_cmple_pd(_mm_max_pd(ab, cs), _mm_set1_pd(kLargest));  // an infinity fails
-    const __m128d zero = _mm_setzero_pd(), smallest = _mm_set1_pd(kSmallest);
+    const __m128d notHuge = _mm_cmple_pd(_mm_max_pd(ab, cs), Load(kLargestBoth));  // an infinity fails
+    const __m128d zero = _mm_setzero_pd(), smallest = Load(kSmallestBoth);
     const __m128d notTiny = _mm_and_pd(_mm_or_pd(_mm_cmpge_pd(ab, smallest), _mm_cmpeq_pd(ab, zero)),
                                        _mm_or_pd(_mm_cmpge_pd(cs, smallest), _mm_cmpeq_pd(cs, zero)));  // a NaN fails
     return _mm_movemask_pd(_mm_and_pd(notHuge, notTiny)) == 3;

@@ -36,6 +36,12 @@ struct PairState {
 // 2^-30 of L^2.
 constexpr double kTieHint = 0x1p-30;
 
+#if defined(__SSE2__)
+constexpr BothLanes kFourBoth{{4.0, 4.0}};
+constexpr BothLanes kBound2Both{{kBound2, kBound2}};
+constexpr BothLanes kTieHintBoth{{kTieHint, kTieHint}};
+#endif
+
 inline Coefficients<double> CoefficientsOf(const Quadratic& left, const Quadratic& right) {
     return Coefficients<double>{left.a, left.b, left.c, right.a, right.b, right.c};
 }
@@ -61,17 +67,17 @@ inline PairState PlainStateOfPair(const Quadratic& left, const Quadratic& right)
 // lane 1 the right one's. Certain and sign bits come out of movmskpd.
 inline __m128d Packed(__m128d low, __m128d high) { return _mm_unpacklo_pd(low, high); }
 inline __m128d High(__m128d x) { return _mm_unpackhi_pd(x, x); }
-inline __m128d PackedMagnitude(__m128d x) { return _mm_andnot_pd(_mm_set1_pd(-0.0), x); }
+inline __m128d PackedMagnitude(__m128d x) { return _mm_andnot_pd(Load(kSignBits), x); }
 // The range gate on the pair's six coefficients, lane by lane (lane 0 the left
 // record's, lane 1 the right one's): every magnitude at most kLargest (one
 // test on the largest; an infinity fails it) and each zero or at least
 // kSmallest (a NaN fails that, whatever the maximum made of it).
 inline __m128d NotTiny(__m128d m) {
-    return _mm_or_pd(_mm_cmpge_pd(m, _mm_set1_pd(kSmallest)), _mm_cmpeq_pd(m, _mm_setzero_pd()));
+    return _mm_or_pd(_mm_cmpge_pd(m, Load(kSmallestBoth)), _mm_cmpeq_pd(m, _mm_setzero_pd()));
 }
 inline __m128d PackedInRange(__m128d A, __m128d B, __m128d C) {
     const __m128d mA = PackedMagnitude(A), mB = PackedMagnitude(B), mC = PackedMagnitude(C);
-    const __m128d notHuge = _mm_cmple_pd(_mm_max_pd(_mm_max_pd(mA, mB), mC), _mm_set1_pd(kLargest));
+    const __m128d notHuge = _mm_cmple_pd(_mm_max_pd(_mm_max_pd(mA, mB), mC), Load(kLargestBoth));
     return _mm_and_pd(notHuge, _mm_and_pd(_mm_and_pd(NotTiny(mA), NotTiny(mB)), NotTiny(mC)));
 }
 
@@ -99,13 +105,13 @@ inline PairState PackedStateOfPair(const Quadratic& left, const Quadratic& right
     const __m128d nk = _mm_sub_pd(Packed(pbc, sum34), Packed(High(pbc), p5));  // (N, K)
     const __m128d absBC = PackedMagnitude(pbc);
     const __m128d hNK = _mm_add_pd(Packed(absBC, High(hJL)), Packed(High(absBC), PackedMagnitude(p5)));  // (H_N, H_K)
-    const __m128d four = _mm_set1_pd(4.0);
+    const __m128d four = Load(kFourBoth);
     const __m128d aLL = _mm_mul_pd(Packed(A, High(jl)), High(jl));  // (a1*L, L*L)
     const __m128d mr = _mm_sub_pd(_mm_mul_pd(Packed(twoB1, _mm_mul_pd(jl, four)), Packed(jl, nk)), aLL);  // (M, R)
     const __m128d hMR = _mm_add_pd(_mm_mul_pd(Packed(PackedMagnitude(twoB1), _mm_mul_pd(hJL, four)), Packed(hJL, hNK)),
                                    _mm_mul_pd(Packed(PackedMagnitude(A), High(hJL)), High(hJL)));  // (H_M, H_R)
 
-    const __m128d eJL = _mm_mul_pd(hJL, _mm_set1_pd(kBound2));
+    const __m128d eJL = _mm_mul_pd(hJL, Load(kBound2Both));
     const __m128d eNK = _mm_mul_pd(hNK, _mm_set_pd(kBound3, kBound2));
     const __m128d eMR = _mm_mul_pd(hMR, _mm_set_pd(kBound6, kBound4));
     unsigned certain = CertainBits(jl, eJL) | CertainBits(nk, eNK) << 2 | CertainBits(mr, eMR) << 4;
@@ -113,7 +119,7 @@ inline PairState PackedStateOfPair(const Quadratic& left, const Quadratic& right
     const __m128d gate = PackedInRange(A, B, C);
     certain &= 0u - static_cast<unsigned>(_mm_movemask_pd(gate) == 3);
     const bool tieLikely =
-        (_mm_movemask_pd(_mm_cmplt_pd(PackedMagnitude(mr), _mm_mul_pd(aLL, _mm_set1_pd(kTieHint)))) & 2) != 0;
+        (_mm_movemask_pd(_mm_cmplt_pd(PackedMagnitude(mr), _mm_mul_pd(aLL, Load(kTieHintBoth)))) & 2) != 0;
     return PairState{static_cast<int>((negative << kSignShift) | certain), _mm_cvtsd_f64(High(eMR)), tieLikely};
 }
 
