@@ -177,13 +177,13 @@ TEST(FirstStageTable, AgreesWithTheModuleTreesForEveryChoiceOfCertainSigns) {
                                          std::to_string(p.c1) + " " + std::to_string(p.a2) + ":" +
                                          std::to_string(p.b2) + ":" + std::to_string(p.c2) + " type " +
                                          std::to_string(type) + " certain " + std::to_string(certain);
-                if (entry != fs::kOpen && entry != exact)
+                if (!fs::IsOpen(entry) && entry != exact)
                     log.Fail(what + ": table " + std::to_string(entry) + ", tree on the true signs " +
                              std::to_string(exact));
                 if (strict != ZELExpSignUnknown && entry != strict)
                     log.Fail(what + ": the lazy tree decides " + std::to_string(strict) + ", the table " +
                              std::to_string(entry));
-                decided += entry != fs::kOpen;
+                decided += !fs::IsOpen(entry);
                 strictlyDecided += strict != ZELExpSignUnknown;
             }
         }
@@ -512,8 +512,9 @@ PairArrays PropertyPairs(std::uint64_t seed, std::size_t count) {
     return pairs;
 }
 
-// What a block answers for one pair: the table's answer, and where that is
-// open on R alone, the tie settled as the per-pair stage settles it.
+// What a batch answers for one pair from its blocks and the settling after
+// them: the table's answer, and where that is open on R alone, the tie
+// settled as the per-pair stage settles it.
 int BlockAnswer(const Quadratic& left, const Quadratic& right) {
     const int answer = fs::ComparePair(left, right);
     if (answer != fs::kOpen || left.conjugate == &right) return answer;
@@ -536,8 +537,15 @@ TEST(FirstStageCodes, PackedPlainAndBlocksGiveTheSameBitsAndAnswers) {
         if (!SameDecisionBits(packed, plain))
             log.Fail(Text(left[i]) + " " + Text(right[i]) + ": packed index " + std::to_string(packed) +
                      ", plain " + std::to_string(plain));
+        // The blocks mark the settling's candidates as one pair's stage does;
+        // the batch settles them after the blocks, and where both settle,
+        // they agree.
+        if (two[i] != fs::BlockAnswerOfPair(left[i], right[i]))
+            log.Fail(Text(left[i]) + " " + Text(right[i]) + ": two lanes " + std::to_string(two[i]) +
+                     ", one pair " + std::to_string(fs::BlockAnswerOfPair(left[i], right[i])));
+        if (fs::IsOpen(two[i])) two[i] = static_cast<std::int8_t>(fs::SettledAfterBlocks(left[i], right[i], two[i]));
         const int block = BlockAnswer(left[i], right[i]);
-        if (two[i] != block)
+        if (two[i] != block && two[i] != fs::kOpen && block != fs::kOpen)
             log.Fail(Text(left[i]) + " " + Text(right[i]) + ": two lanes " + std::to_string(two[i]) +
                      ", one pair " + std::to_string(block));
     }
@@ -701,6 +709,10 @@ TEST(FirstStageTies, SettlingAgreesOnThePropertyFamilies) {
         const fs::PairState packed = fs::StateOfPair(l, r), plain = fs::PlainStateOfPair(l, r);
         const fs::Determinants<double> d = fs::Evaluate(fs::CoefficientsOf(l, r));
         const bool small = d.bound[fs::kR] <= fs::kSmallRBound;
+        const double alone = fs::BoundOfR(fs::CoefficientsOf(l, r));
+        if (!(alone == d.bound[fs::kR]) && !(std::isnan(alone) && std::isnan(d.bound[fs::kR])))
+            log.Fail(Text(l) + " " + Text(r) + ": E_R alone " + std::to_string(alone) + ", evaluated " +
+                     std::to_string(d.bound[fs::kR]));
         if (fs::RFitsItsResidue(packed) != small || fs::RFitsItsResidue(plain) != small ||
             !SameDecisionBits(packed.index, plain.index))
             log.Fail(Text(l) + " " + Text(r) + ": indices " + std::to_string(packed.index) + " " +
@@ -843,7 +855,7 @@ TEST(FirstStageTies, TheResidueOfRIsTheSignOfRTiesOfEveryKind) {
             log.Fail(Text(l) + " " + Text(r) + ": small integers not taken");
             continue;
         }
-        const int residue = fs::SignOfResidueOfR(p), wide = ZELExpCascade::detail::SignsOf(scaled).r;
+        const int residue = fs::SignOfResidueOfR(fs::MinorsOf(p)), wide = ZELExpCascade::detail::SignsOf(scaled).r;
         if (residue != wide) log.Fail(Text(l) + " " + Text(r) + ": residue " + std::to_string(residue) + ", R " + std::to_string(wide));
         if (wide == 0) ++ties;
         CheckSettling(l, r, &log, &settled);

@@ -55,7 +55,8 @@ bool ProcessorHasAvx2Fma() {
 
 bool UseAvx2Fma(InstructionSet set) { return set != InstructionSet::Generic && ProcessorHasAvx2Fma(); }
 
-// The first stage on n pairs: its answer, or -2 where it leaves a pair open.
+// The first stage on n pairs: its answer, or an open mark (kOpen, kOpenOnR,
+// kOpenOnRNegated) where it leaves a pair open.
 void FirstStageBlocks(const Quadratic* left, const Quadratic* right, std::size_t n, std::int8_t* signs,
                       InstructionSet set) {
 #if defined(ZELEXP_CASCADE_HAVE_AVX2)
@@ -66,7 +67,8 @@ void FirstStageBlocks(const Quadratic* left, const Quadratic* right, std::size_t
 #if defined(ZELEXP_SEMI_STATIC_LANES)
     semistatic::CompareBlocks<semistatic::Lanes2, semistatic::Mask2, 2>(left, right, n, signs);
 #else
-    for (std::size_t i = 0; i < n; ++i) signs[i] = static_cast<std::int8_t>(semistatic::ComparePair(left[i], right[i]));
+    for (std::size_t i = 0; i < n; ++i)
+        signs[i] = static_cast<std::int8_t>(semistatic::BlockAnswerOfPair(left[i], right[i]));
 #endif
 }
 
@@ -193,8 +195,10 @@ void PairBatchInDefault(const Quadratic* left, const Quadratic* right, std::size
                         InstructionSet set) {
     FirstStageBlocks(left, right, n, signs, set);
     for (std::size_t i = 0; i < n; ++i) {
-        if (signs[i] == ZELExpSignUnknown)
-            signs[i] = static_cast<std::int8_t>(PairLeftOpen(left[i], right[i], set).sign);
+        if (!semistatic::IsOpen(signs[i])) continue;
+        const int settled = semistatic::SettledAfterBlocks(left[i], right[i], signs[i]);
+        signs[i] = static_cast<std::int8_t>(settled != semistatic::kOpen ? settled
+                                                                         : PairLeftOpen(left[i], right[i], set).sign);
     }
 }
 

@@ -50,11 +50,18 @@ inline Decision DecisionOf(int sign, Kind kind) {
     return d;
 }
 
-// The sign of left - right, or kOpen. A left record linked to the right one
-// is left to the stages behind, which answer it from the flags.
-inline int ComparePair(const Quadratic& left, const Quadratic& right) {
+// The sign of left - right; kOpenOnR or kOpenOnRNegated where the pair is a
+// candidate for the tie settling (FirstStageTable.h), or kOpen. A left record linked to the
+// right one is left to the stages behind, which answer it from the flags.
+inline int BlockAnswerOfPair(const Quadratic& left, const Quadratic& right) {
     const int answer = TableAnswer(left, right, StateOfPair(left, right));
     return left.conjugate == &right ? kOpen : answer;
+}
+
+// The sign of left - right, or kOpen.
+inline int ComparePair(const Quadratic& left, const Quadratic& right) {
+    const int answer = BlockAnswerOfPair(left, right);
+    return IsOpen(answer) ? kOpen : answer;
 }
 
 // What a pair that the stage leaves open is handed on to: a function of the
@@ -72,11 +79,11 @@ ZELEXP_CASCADE_NOINLINE Decision OpenPairThen(const Quadratic& left, const Quadr
                                               double boundOfR, int answer) {
     if (ZELEXP_CASCADE_UNLIKELY(!ZELExpFloatEnvironment::IsDefault())) return Redo(left, right, Set);
     if (left.conjugate != &right) {
-        if (answer != kOpen) return DecisionOf(answer, Kind::SemiStatic);
+        if (!IsOpen(answer)) return DecisionOf(answer, Kind::SemiStatic);
         // The state comes as two numbers, in registers: as a record (24
         // bytes) it would go through memory. The tie hint plays no part here.
         const PairState state{index, boundOfR, false};
-        if (OpenOnROnly(state) && RFitsItsResidue(state)) {
+        if (IsOpenOnR(answer) && RFitsItsResidue(state)) {
             const int settled = SettledOnR(left, right, index);
             if (settled != kOpen) return DecisionOf(settled, Kind::FixedWidth);
         }
@@ -97,7 +104,7 @@ inline Decision FirstStageThen(const Quadratic& left, const Quadratic& right) {
     // computes both into one flag first, two instructions more on every pair.
     if (ZELEXP_CASCADE_UNLIKELY(!ZELExpFloatEnvironment::IsDefault()))
         return OpenPairThen<Behind, Redo, Set>(left, right, state.index, state.boundOfR, answer);
-    if (!state.tieLikely && answer != kOpen && left.conjugate != &right) return DecisionOf(answer, Kind::SemiStatic);
+    if (!state.tieLikely && !IsOpen(answer) && left.conjugate != &right) return DecisionOf(answer, Kind::SemiStatic);
     return OpenPairThen<Behind, Redo, Set>(left, right, state.index, state.boundOfR, answer);
 }
 
@@ -120,7 +127,10 @@ inline V Lane(const Quadratic* records, double Quadratic::*field) {
     return v;
 }
 
-// signs[0..W) for the pairs left[0..W), right[0..W).
+// signs[0..W) for the pairs left[0..W), right[0..W). Nothing is settled
+// here: on near-degenerate data a quarter of the pairs are open at random, and
+// a branch per lane on that is mispredicted; the batch's loop over the open
+// pairs, which branches on it anyway, settles the ties (SettledAfterBlocks).
 template <class V, class Mask, int W>
 inline void CompareBlock(const Quadratic* left, const Quadratic* right, std::int8_t* signs) {
     const Coefficients<V> q{Lane<V, Mask, W>(left, &Quadratic::a),  Lane<V, Mask, W>(left, &Quadratic::b),
@@ -135,17 +145,8 @@ inline void CompareBlock(const Quadratic* left, const Quadratic* right, std::int
     }
     const Mask index = (certain & PairInRange(q)) | negative;
     for (int l = 0; l < W; ++l) {
-        int answer = kDecisions.answer[(TypeOf(left[l], right[l]) << kTypeShift) | static_cast<int>(index[l])];
-        if (left[l].conjugate == &right[l]) {
-            answer = kOpen;
-        } else if (ZELEXP_CASCADE_UNLIKELY(answer == kOpen)) {
-            // An exact tie of integer records, settled as the per-pair stage
-            // settles it (FirstStageTies.h): the stages behind cost several
-            // times more, and the block's state is at hand only here.
-            const PairState state{static_cast<int>(index[l]), d.bound[kR][l], false};
-            if (OpenOnROnly(state) && RFitsItsResidue(state)) answer = SettledOnR(left[l], right[l], state.index);
-        }
-        signs[l] = static_cast<std::int8_t>(answer);
+        const int answer = kDecisions.answer[(TypeOf(left[l], right[l]) << kTypeShift) | static_cast<int>(index[l])];
+        signs[l] = static_cast<std::int8_t>(left[l].conjugate == &right[l] ? kOpen : answer);
     }
 }
 
@@ -167,14 +168,25 @@ inline void CompareScalarBlocks(const Quadratic* q, const double* s, std::size_t
     for (; i < n; ++i) signs[i] = static_cast<std::int8_t>(CompareScalar(q[i], s[i]));
 }
 
-// signs[i] for i < n: the filter's answer, kOpen where it leaves the pair.
+// signs[i] for i < n: the filter's answer, or where it leaves the pair open
+// kOpen, kOpenOnR or kOpenOnRNegated.
 template <class V, class Mask, int W>
 inline void CompareBlocks(const Quadratic* left, const Quadratic* right, std::size_t n, std::int8_t* signs) {
     std::size_t i = 0;
     for (; i + W <= n; i += W) CompareBlock<V, Mask, W>(left + i, right + i, signs + i);
-    for (; i < n; ++i) signs[i] = static_cast<std::int8_t>(ComparePair(left[i], right[i]));
+    for (; i < n; ++i) signs[i] = static_cast<std::int8_t>(BlockAnswerOfPair(left[i], right[i]));
 }
 #endif
+
+// A pair that the blocks left open with answer `block`: where that marks a
+// candidate and the records may be integers, the tie settled in integers
+// (SettledOnRAfterBlock); otherwise kOpen. The two tests are bitwise, one
+// branch for both: on data with fractions, candidates at random, the look at
+// b1 keeps it predictable.
+inline int SettledAfterBlocks(const Quadratic& left, const Quadratic& right, int block) {
+    if (!(IsOpenOnR(block) & MaySettle(left))) return kOpen;
+    return SettledOnRAfterBlock(left, right, block);
+}
 
 }  // namespace
 }  // namespace semistatic

@@ -209,6 +209,16 @@ inline Determinants<V> Evaluate(const Coefficients<V>& q) {
     return d;
 }
 
+// E_R alone, in the operations and grouping of Evaluate, so that it is the
+// same double: for a pair whose state was not kept (FirstStageTies.h).
+template <class V>
+inline V BoundOfR(const Coefficients<V>& q) {
+    const V hJ = Magnitude(q.a1 * q.b2) + Magnitude(q.a2 * q.b1);
+    const V hL = Magnitude(q.a1 * q.c2) + Magnitude(q.a2 * q.c1);
+    const V hN = Magnitude(q.b1 * q.c2) + Magnitude(q.b2 * q.c1);
+    return ((hJ * 4.0) * hN + hL * hL) * kBound6;
+}
+
 // Whether a coefficient passes the range gate (false for NaN and infinities).
 template <class V>
 inline auto InRange(V x) {

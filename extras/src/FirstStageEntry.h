@@ -28,8 +28,10 @@ namespace avx2 {
 // The whole cascade for one pair: the first stage with its tie settling, and
 // PairLeftOpen (or PairInDefaultEnvironment) for what it leaves open.
 Decision ComparePairDecision(const Quadratic& left, const Quadratic& right);
-// The first stage's answers for n pairs into signs[0..n): -1, 0, +1, or -2
-// where it leaves a pair open.
+// The first stage's answers for n pairs into signs[0..n): -1, 0, +1, or,
+// where it leaves a pair open, -3 or -4 for a candidate for the tie settling
+// and -2 for any other (kOpenOnR, kOpenOnRNegated and kOpen,
+// FirstStageTable.h).
 void CompareBlocks(const Quadratic* left, const Quadratic* right, std::size_t n, std::int8_t* signs);
 // The same for q[i] - s[i], i < n.
 void CompareScalarBlocks(const Quadratic* q, const double* s, std::size_t n, std::int8_t* signs);

@@ -128,7 +128,8 @@ inline PairState StateOfPair(const Quadratic& left, const Quadratic& right) { re
 inline PairState StateOfPair(const Quadratic& left, const Quadratic& right) { return PlainStateOfPair(left, right); }
 #endif
 
-// The table's answer for the pair's state: -1, 0, +1 or kOpen.
+// The table's answer for the pair's state: -1, 0, +1, or an open mark
+// (kOpen, kOpenOnR, kOpenOnRNegated).
 inline int TableAnswer(const Quadratic& left, const Quadratic& right, const PairState& state) {
     return kDecisions.answer[(TypeOf(left, right) << kTypeShift) | state.index];
 }

@@ -38,13 +38,23 @@ namespace ZELExpCascade {
 namespace semistatic {
 namespace {
 
-// The answer for an open question.
+// The answer for an open question. In the table, two more mark the open
+// entries whose every sign but R's is certain, the only ones the tie settling
+// can decide (FirstStageTies.h): kOpenOnR where the answer is sign(R),
+// kOpenOnRNegated where it is -sign(R). So a batch finds its candidates, and
+// what their answer is made of, in the answers of its blocks, without keeping
+// the blocks' states. Anything below -1 is open.
 constexpr int kOpen = -2;
+constexpr int kOpenOnR = -3;
+constexpr int kOpenOnRNegated = -4;
+constexpr bool IsOpen(int answer) { return answer < -1; }
+constexpr bool IsOpenOnR(int answer) { return answer <= kOpenOnR; }
 
 constexpr int kTypeShift = 12;
 constexpr int kSignShift = 6;
 constexpr int kTableSize = 4 << kTypeShift;
 constexpr int kCertainMask = (1 << kDeterminants) - 1;
+constexpr int kAllButR = kCertainMask & ~(1 << kR);
 
 struct DecisionTable {
     std::int8_t answer[kTableSize];
@@ -97,7 +107,14 @@ constexpr DecisionTable MakeDecisionTable() {
             // entry with them cleared comes earlier.
             table.answer[index] = table.answer[(type << kTypeShift) | (known << kSignShift) | certain];
         } else {
-            table.answer[index] = static_cast<std::int8_t>(AnswerOverCompletions(type, certain, negative));
+            int answer = AnswerOverCompletions(type, certain, negative);
+            if (answer == kOpen && certain == kAllButR) {
+                // The answer with R certain and positive: +-1, as the
+                // static_assert below checks.
+                const int positiveR = AnswerOverCompletions(type, kCertainMask, negative & ~(1 << kR));
+                answer = positiveR == 1 ? kOpenOnR : kOpenOnRNegated;
+            }
+            table.answer[index] = static_cast<std::int8_t>(answer);
         }
     }
     return table;
@@ -121,8 +138,22 @@ static_assert(EveryEntryWith(0, [](int answer) { return answer == kOpen; }),
 // Six certain signs decide every type: the tree reads nothing else. The tie
 // settling relies on it (FirstStageTies.h): with R made certain, the entry
 // of a pair open on R alone holds the answer for R > 0.
-static_assert(EveryEntryWith(kCertainMask, [](int answer) { return answer != kOpen; }),
+static_assert(EveryEntryWith(kCertainMask, [](int answer) { return !IsOpen(answer); }),
               "an entry with every sign certain must be decided");
+// kOpenOnR and kOpenOnRNegated mark exactly the open entries with every sign
+// but R's certain, and say the sign of the entry with R made certain and
+// positive, which is never 0 (the numbers differ where R does not vanish).
+constexpr bool OpenOnRMarksJustThoseEntries() {
+    for (int index = 0; index < kTableSize; ++index) {
+        const int answer = kDecisions.answer[index];
+        if (IsOpenOnR(answer) != (IsOpen(answer) && (index & kCertainMask) == kAllButR)) return false;
+        if (!IsOpenOnR(answer)) continue;
+        const int positiveR = kDecisions.answer[(index & ~(1 << (kSignShift + kR))) | (1 << kR)];
+        if (positiveR != (answer == kOpenOnR ? 1 : -1)) return false;
+    }
+    return true;
+}
+static_assert(OpenOnRMarksJustThoseEntries(), "the marks of open entries certain but on R must be right");
 
 inline int TypeOf(const Quadratic& left, const Quadratic& right) {
     // The same as (left.lowerRoot ? 0 : 2) | (right.lowerRoot ? 0 : 1), in

@@ -62,8 +62,6 @@ namespace {
 // of integer coefficients.
 constexpr double kSmallRBound = 0x1p125;
 
-constexpr int kAllButR = kCertainMask & ~(1 << kR);
-
 // Whether the stage certified every sign but R's.
 inline bool OpenOnROnly(const PairState& state) { return (state.index & kCertainMask) == kAllButR; }
 
@@ -117,20 +115,32 @@ inline bool IntegersOf(const Quadratic& left, const Quadratic& right, IntegerPai
 #endif
 }
 
+// A first look, inline, before the call to SettledOnR: whether b1 is an
+// integer of 64-bit range (SettledOnR tests all six).
+inline bool MaySettle(const Quadratic& left) { return static_cast<double>(Truncated(left.b)) == left.b; }
+
 // x*y - z*w modulo 2^128.
 inline UInt128 CrossDifference(std::int64_t x, std::int64_t y, std::int64_t z, std::int64_t w) {
     return static_cast<UInt128>(static_cast<Int128>(x) * y) - static_cast<UInt128>(static_cast<Int128>(z) * w);
 }
 
-// The sign of the residue read in two's complement: -1, 0 or +1. It is the
-// sign of R when |R| < 2^127.
-inline int SignOfResidueOfR(const IntegerPair& p) {
-    const UInt128 j = CrossDifference(p.a1, p.b2, p.a2, p.b1);
-    const UInt128 l = CrossDifference(p.a1, p.c2, p.a2, p.c1);
-    const UInt128 n = CrossDifference(p.b1, p.c2, p.b2, p.c1);
-    const UInt128 residue = 4 * j * n - l * l;
+// J, L and N modulo 2^128.
+struct Minors {
+    UInt128 j, l, n;
+};
+
+inline Minors MinorsOf(const IntegerPair& p) {
+    return Minors{CrossDifference(p.a1, p.b2, p.a2, p.b1), CrossDifference(p.a1, p.c2, p.a2, p.c1),
+                  CrossDifference(p.b1, p.c2, p.b2, p.c1)};
+}
+
+// The sign of the residue of R read in two's complement: -1, 0 or +1. It is
+// the sign of R when |R| < 2^127.
+inline int SignOfResidueOfR(const Minors& m) {
+    const UInt128 residue = 4 * m.j * m.n - m.l * m.l;
     return static_cast<int>(residue != 0) - 2 * static_cast<int>(residue >> 127);
 }
+
 #endif
 
 // The sign of left - right for a pair whose state the caller found open on R
@@ -145,12 +155,33 @@ ZELEXP_CASCADE_NOINLINE int SettledOnR(const Quadratic& left, const Quadratic& r
     IntegerPair p;
     if (!IntegersOf(left, right, &p)) return kOpen;
     const int positiveR = (index & ~(1 << (kSignShift + kR))) | (1 << kR);
-    return kDecisions.answer[(TypeOf(left, right) << kTypeShift) | positiveR] * SignOfResidueOfR(p);
+    return kDecisions.answer[(TypeOf(left, right) << kTypeShift) | positiveR] * SignOfResidueOfR(MinorsOf(p));
 #else
     (void)left, (void)right, (void)index;
     return kOpen;
 #endif
 }
+
+// The same for a pair that a batch's block left open with answer kOpenOnR or
+// kOpenOnRNegated (FirstStageTable.h), which says what the answer is made of:
+// sign(R) or -sign(R). The blocks keep no E_R, so it is found again, in the
+// same operations as the block's (BoundOfR): where the records are integers
+// of 64-bit range and R fits its residue, the exact answer; otherwise kOpen.
+ZELEXP_CASCADE_NOINLINE int SettledOnRAfterBlock(const Quadratic& left, const Quadratic& right, int block) {
+#if defined(ZELEXP_SEMI_STATIC_SETTLES_R)
+    IntegerPair p;
+    if (!IntegersOf(left, right, &p)) return kOpen;
+    if (!(BoundOfR(CoefficientsOf(left, right)) <= kSmallRBound)) return kOpen;
+    return (block == kOpenOnR ? 1 : -1) * SignOfResidueOfR(MinorsOf(p));
+#else
+    (void)left, (void)right, (void)block;
+    return kOpen;
+#endif
+}
+
+#if !defined(ZELEXP_SEMI_STATIC_SETTLES_R)
+inline bool MaySettle(const Quadratic&) { return false; }
+#endif
 
 }  // namespace
 }  // namespace semistatic
