@@ -131,8 +131,10 @@ inline V Lane(const Quadratic* records, double Quadratic::*field) {
 // here: on near-degenerate data a quarter of the pairs are open at random, and
 // a branch per lane on that is mispredicted; the batch's loop over the open
 // pairs, which branches on it anyway, settles the ties (SettledAfterBlocks).
+// Forced inline: in the loop over blocks the constants stay in registers
+// (left to itself, GCC calls it and loads them again for every block).
 template <class V, class Mask, int W>
-inline void CompareBlock(const Quadratic* left, const Quadratic* right, std::int8_t* signs) {
+ZELEXP_CASCADE_ALWAYS_INLINE void CompareBlock(const Quadratic* left, const Quadratic* right, std::int8_t* signs) {
     const Coefficients<V> q{Lane<V, Mask, W>(left, &Quadratic::a),  Lane<V, Mask, W>(left, &Quadratic::b),
                             Lane<V, Mask, W>(left, &Quadratic::c),  Lane<V, Mask, W>(right, &Quadratic::a),
                             Lane<V, Mask, W>(right, &Quadratic::b), Lane<V, Mask, W>(right, &Quadratic::c)};
