@@ -666,7 +666,7 @@ TEST(FirstStageTies, PencilTiesAreSettledExactly) {
     EXPECT_GT(hintedButDecided, 0u);
 }
 
-// The batch settles the same ties in its blocks: every answer exact, on ties,
+// The batch settles the same ties after its blocks: every answer exact, on ties,
 // the other roots and near ties side by side in one array.
 TEST(FirstStageTies, TheBatchSettlesPencilTiesExactly) {
     std::mt19937_64 random(0x5e771ed);

@@ -92,10 +92,10 @@ ZELEXP_CASCADE_API Decision Compare(const Quadratic& left, const Quadratic& righ
 // signs[i] = the sign of left[i] - right[i]: -1, 0, +1, or -2 exactly where
 // Compare(left[i], right[i]) answers ZELExpSignUnknown (non-finite input).
 // Equal to the per-pair answers. The first stage runs on blocks of pairs (four
-// a step with AVX2, two with generic x86-64 code) and settles in the block
-// the exact ties of integer records that it leaves open on R alone, as the
-// per-pair stage does; the pairs it leaves open go through the rest of the
-// cascade one by one. n may be 0 (then the
+// a step with AVX2, two with generic x86-64 code); after the blocks, the exact
+// ties of integer records that they leave open on R alone are settled as the
+// per-pair stage settles them, and the other pairs left open go through the
+// rest of the cascade one by one. n may be 0 (then the
 // pointers may be null); neither input array may overlap signs. A null array
 // with n > 0 throws std::invalid_argument before anything is read or written.
 ZELEXP_CASCADE_API void CompareBatch(const Quadratic* left, const Quadratic* right, std::size_t n,
