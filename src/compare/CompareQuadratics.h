@@ -11,8 +11,11 @@
 
 namespace ZELExpPairComparison {
 
+// Inline, not forced: the body is compiled twice, in the exported predicate
+// and in its switched path for other environments, and forcing both copies in
+// cost the interval kind 10% on near-degenerate pairs (its deep trees).
 template <class T>
-ZELEXP_INLINE ZELExpSign_t ComparePair(const ZELExpQuadraticNumber<T>& left, const ZELExpQuadraticNumber<T>& right) {
+inline ZELExpSign_t ComparePair(const ZELExpQuadraticNumber<T>& left, const ZELExpQuadraticNumber<T>& right) {
     // The left operand's link names the right operand: both are roots of one
     // polynomial, and the flags alone order them. The link is compared as an
     // address, never followed; the right operand's link is not read.
