@@ -348,6 +348,41 @@ TEST(FirstStageGate, DecidesExactlyInsideTheRangeOnEveryPath) {
     }
 }
 
+// The blocks' gate (the largest magnitude tested once, NaN by each
+// coefficient) against the one-pair gate above, with each edge value in each
+// of the six places and each lane of a block: the same answers.
+TEST(FirstStageGate, BlocksGateAsOnePairDoes) {
+    const double values[] = {0x1p200, std::nextafter(0x1p200, HUGE_VAL), 0x1p-200, std::nextafter(0x1p-200, 0.0),
+                             DBL_MAX, DBL_MIN, 0x1p-1070, HUGE_VAL, -HUGE_VAL,
+                             std::numeric_limits<double>::quiet_NaN(), 0.0, -0.0, 3.0};
+    std::vector<Quadratic> left, right;
+    for (const double v : values) {
+        for (int place = 0; place < 6; ++place) {
+            double q[6] = {2, 3, 1, 1, 5, 24};  // roots 0.5 and 1; 4 and 6
+            q[place] = place % 3 == 0 ? std::fabs(v) : v;
+            // Every lane of a block in turn: the case among ordinary pairs.
+            for (int lane = 0; lane < 4; ++lane) {
+                for (int k = 0; k < 4; ++k) {
+                    left.push_back(k == lane ? Quadratic{q[0], q[1], q[2], true} : Quadratic{2, 3, 1, true});
+                    right.push_back(k == lane ? Quadratic{q[3], q[4], q[5], true} : Quadratic{1, 5, 24, true});
+                }
+            }
+        }
+    }
+    std::vector<std::int8_t> blocks(left.size());
+    fs::CompareBlocks<fs::Lanes2, fs::Mask2, 2>(left.data(), right.data(), left.size(), blocks.data());
+    std::vector<std::int8_t> batch(left.size());
+    for (std::size_t i = 0; i < left.size(); ++i) {
+        EXPECT_EQ(blocks[i], fs::BlockAnswerOfPair(left[i], right[i])) << Text(left[i]) << " " << Text(right[i]);
+    }
+    for (const InstructionSet set : kSets) {
+        ZELExpCascade::CompareBatch(left.data(), right.data(), left.size(), batch.data(), set);
+        for (std::size_t i = 0; i < left.size(); ++i)
+            EXPECT_EQ(batch[i], ZELExpCascade::Compare(left[i], right[i], set).sign)
+                << Text(left[i]) << " " << Text(right[i]) << " " << SetName(set);
+    }
+}
+
 // The same gate for a number against a double, on the scalar and on every
 // coefficient: x^2 - 1 scaled by m against 2 (its upper root 1 is below),
 // and 1 scaled as the scalar against x^2 - 4's upper root 2.

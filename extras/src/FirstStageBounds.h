@@ -226,9 +226,26 @@ inline auto InRange(V x) {
     return (m <= kLargest) & ((m >= kSmallest) | (m == 0.0));
 }
 
+// Each zero or at least kSmallest: false for NaN.
+template <class V>
+inline auto NotTiny(V m) {
+    return (m >= kSmallest) | (m == 0.0);
+}
+template <class V>
+inline V Larger(V x, V y) {
+    return x > y ? x : y;
+}
+
+// The six coefficients' gate, with one test on the largest magnitude against
+// kLargest (an infinity fails it) instead of six; a NaN, which the maximum may
+// drop, fails its own NotTiny. The same predicate as six InRange.
 template <class V>
 inline auto PairInRange(const Coefficients<V>& q) {
-    return InRange(q.a1) & InRange(q.b1) & InRange(q.c1) & InRange(q.a2) & InRange(q.b2) & InRange(q.c2);
+    const V m1 = Magnitude(q.a1), m2 = Magnitude(q.b1), m3 = Magnitude(q.c1);
+    const V m4 = Magnitude(q.a2), m5 = Magnitude(q.b2), m6 = Magnitude(q.c2);
+    const V largest = Larger(Larger(Larger(m1, m2), Larger(m3, m4)), Larger(m5, m6));
+    return (largest <= kLargest) & NotTiny(m1) & NotTiny(m2) & NotTiny(m3) & NotTiny(m4) & NotTiny(m5) &
+           NotTiny(m6);
 }
 
 // The scalar values' bits (without the root flag): 1 for V certain, 2 for P
