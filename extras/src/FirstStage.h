@@ -84,7 +84,7 @@ ZELEXP_CASCADE_NOINLINE Decision OpenPairThen(const Quadratic& left, const Quadr
         // bytes) it would go through memory. The tie hint plays no part here.
         const PairState state{index, boundOfR, false};
         if (IsOpenOnR(answer) && RFitsItsResidue(state)) {
-            const int settled = SettledOnR(left, right, index);
+            const int settled = SettledOnR(left, right, answer);
             if (settled != kOpen) return DecisionOf(settled, Kind::FixedWidth);
         }
     }
@@ -182,12 +182,14 @@ inline void CompareBlocks(const Quadratic* left, const Quadratic* right, std::si
 
 // A pair that the blocks left open with answer `block`: where that marks a
 // candidate and the records may be integers, the tie settled in integers
-// (SettledOnRAfterBlock); otherwise kOpen. The two tests are bitwise, one
-// branch for both: on data with fractions, candidates at random, the look at
-// b1 keeps it predictable.
+// (SettledOnR); otherwise kOpen. The first two tests are bitwise, one branch
+// for both: on data with fractions, candidates at random, the look at b1
+// keeps it predictable. The blocks keep no E_R, so it is found again, in the
+// block's own operations (BoundOfR).
 inline int SettledAfterBlocks(const Quadratic& left, const Quadratic& right, int block) {
     if (!(IsOpenOnR(block) & MaySettle(left))) return kOpen;
-    return SettledOnRAfterBlock(left, right, block);
+    if (!(BoundOfR(CoefficientsOf(left, right)) <= kSmallRBound)) return kOpen;
+    return SettledOnR(left, right, block);
 }
 
 }  // namespace

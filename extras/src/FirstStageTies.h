@@ -143,38 +143,20 @@ inline int SignOfResidueOfR(const Minors& m) {
 
 #endif
 
-// The sign of left - right for a pair whose state the caller found open on R
-// alone (OpenOnROnly) with R within its residue (RFitsItsResidue), and whose
-// table answer is open: where its records are integers of 64-bit range, the
-// exact answer; otherwise kOpen. With every sign but R's certain, the entry
-// with R made certain and positive is decided (FirstStageTable.h), and the
-// answer is that entry's times the sign of R. index is the state's. Out of
-// line, so that the pairs decided on doubles keep a short path.
-ZELEXP_CASCADE_NOINLINE int SettledOnR(const Quadratic& left, const Quadratic& right, int index) {
+// The sign of left - right for a pair whose table answer is `mark`
+// (kOpenOnR or kOpenOnRNegated: open on R alone, the answer sign(R) or
+// -sign(R), FirstStageTable.h) and whose R the caller found within its
+// residue (RFitsItsResidue): where its records are integers of 64-bit range,
+// the exact answer; otherwise kOpen. Out of line, so that the pairs decided
+// on doubles keep a short path.
+ZELEXP_CASCADE_NOINLINE int SettledOnR(const Quadratic& left, const Quadratic& right, int mark) {
 #if defined(ZELEXP_SEMI_STATIC_SETTLES_R)
     IntegerPair p;
     if (!IntegersOf(left, right, &p)) return kOpen;
-    const int positiveR = (index & ~(1 << (kSignShift + kR))) | (1 << kR);
-    return kDecisions.answer[(TypeOf(left, right) << kTypeShift) | positiveR] * SignOfResidueOfR(MinorsOf(p));
+    const int signOfR = SignOfResidueOfR(MinorsOf(p));
+    return mark == kOpenOnR ? signOfR : -signOfR;
 #else
-    (void)left, (void)right, (void)index;
-    return kOpen;
-#endif
-}
-
-// The same for a pair that a batch's block left open with answer kOpenOnR or
-// kOpenOnRNegated (FirstStageTable.h), which says what the answer is made of:
-// sign(R) or -sign(R). The blocks keep no E_R, so it is found again, in the
-// same operations as the block's (BoundOfR): where the records are integers
-// of 64-bit range and R fits its residue, the exact answer; otherwise kOpen.
-ZELEXP_CASCADE_NOINLINE int SettledOnRAfterBlock(const Quadratic& left, const Quadratic& right, int block) {
-#if defined(ZELEXP_SEMI_STATIC_SETTLES_R)
-    IntegerPair p;
-    if (!IntegersOf(left, right, &p)) return kOpen;
-    if (!(BoundOfR(CoefficientsOf(left, right)) <= kSmallRBound)) return kOpen;
-    return (block == kOpenOnR ? 1 : -1) * SignOfResidueOfR(MinorsOf(p));
-#else
-    (void)left, (void)right, (void)block;
+    (void)left, (void)right, (void)mark;
     return kOpen;
 #endif
 }
