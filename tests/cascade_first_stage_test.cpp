@@ -554,7 +554,8 @@ int BlockAnswer(const Quadratic& left, const Quadratic& right) {
     const int answer = fs::ComparePair(left, right);
     if (answer != fs::kOpen || left.conjugate == &right) return answer;
     const fs::PairState state = fs::StateOfPair(left, right);
-    if (fs::OpenOnROnly(state) && fs::RFitsItsResidue(state))
+    const bool openOnROnly = (state.index & fs::kCertainMask) == fs::kAllButR;
+    if (openOnROnly && fs::RFitsItsResidue(state))
         return fs::SettledOnR(left, right, fs::BlockAnswerOfPair(left, right));
     return answer;
 }

@@ -219,17 +219,17 @@ inline V BoundOfR(const Coefficients<V>& q) {
     return ((hJ * 4.0) * hN + hL * hL) * kBound6;
 }
 
+// A magnitude zero or at least kSmallest: false for NaN.
+template <class V>
+inline auto NotTiny(V m) {
+    return (m >= kSmallest) | (m == 0.0);
+}
+
 // Whether a coefficient passes the range gate (false for NaN and infinities).
 template <class V>
 inline auto InRange(V x) {
     const V m = Magnitude(x);
-    return (m <= kLargest) & ((m >= kSmallest) | (m == 0.0));
-}
-
-// Each zero or at least kSmallest: false for NaN.
-template <class V>
-inline auto NotTiny(V m) {
-    return (m >= kSmallest) | (m == 0.0);
+    return (m <= kLargest) & NotTiny(m);
 }
 template <class V>
 inline V Larger(V x, V y) {

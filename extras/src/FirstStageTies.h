@@ -23,7 +23,10 @@
 // The answer. With every sign but R's certain (and non-zero) the tree's path
 // is fixed up to its reading of R, and an open entry means that it reads it:
 // the answer is then c*sign(R) for the c = +-1 that the entry with R certain
-// and positive holds.
+// and positive holds. The table marks such entries with c built in
+// (kOpenOnR for c = +1, kOpenOnRNegated for -1, FirstStageTable.h), so the
+// settling reads c from the mark: in one pair's call, and in a batch after
+// its blocks, which keep no state but their answers.
 //
 // The path. Where ties come at random, the branch that sends a tie to the
 // integer arithmetic is mispredicted on each of them, and what that costs
@@ -32,8 +35,8 @@
 // certain bit (whose bound E_R is the longest chain of the stage) nor for the
 // table: it reads a hint, |R~| < 2^-30 * L~^2 (kTieHint), known as soon as
 // R~ is. The hint certifies nothing. Where it is clear, the table's answer is
-// returned when it decides; where it is set, or the answer is open,
-// SettledOnR settles or returns the table's answer. The integer arithmetic
+// returned when it decides; where it is set, or the answer is open, a marked
+// pair goes to SettledOnR. The integer arithmetic
 // done for every pair of integer records instead, without a branch, cost
 // more than the mispredictions on circle data, since its latency then lands
 // on every pair; so it sits out of line, behind the branch.
@@ -62,8 +65,6 @@ namespace {
 // of integer coefficients.
 constexpr double kSmallRBound = 0x1p125;
 
-// Whether the stage certified every sign but R's.
-inline bool OpenOnROnly(const PairState& state) { return (state.index & kCertainMask) == kAllButR; }
 
 // Whether E_R keeps |R| below 2^127, so that R is its residue modulo 2^128.
 inline bool RFitsItsResidue(const PairState& state) { return state.boundOfR <= kSmallRBound; }
