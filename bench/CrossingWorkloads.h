@@ -25,6 +25,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 namespace zelexp_bench {
@@ -83,6 +84,19 @@ const char* Suffix(PoolSize size);
 
 // The bit sizes the benchmark runs.
 constexpr int kBitSizes[] = {11, 16, 26};
+
+// Calls row(prefix, workload, size) for every comparison family of k = bits,
+// with the prefix "crossings/<workload><suffix>-k<bits>/" that names its rows
+// in both benchmarks.
+template <class Row>
+void ForEachFamily(int bits, Row row) {
+    for (int w = 0; w < static_cast<int>(CrossingWorkload::kCount); ++w) {
+        const CrossingWorkload workload = static_cast<CrossingWorkload>(w);
+        for (PoolSize size : {PoolSize::kWhole, PoolSize::kSmall})
+            row(std::string("crossings/") + Name(workload) + Suffix(size) + "-k" + std::to_string(bits) + "/",
+                workload, size);
+    }
+}
 
 struct CrossingSet {
     int bits = 0;

@@ -220,18 +220,13 @@ void ConstructRow(benchmark::State& state, int bits) {
 void RegisterCrossingBenchmarks() {
     for (int bits : kBitSizes) {
         const std::string k = "k" + std::to_string(bits);
-        for (int w = 0; w < static_cast<int>(CrossingWorkload::kCount); ++w) {
-            const CrossingWorkload workload = static_cast<CrossingWorkload>(w);
-            for (PoolSize size : {PoolSize::kWhole, PoolSize::kSmall}) {
-                const std::string prefix = std::string("crossings/") + Name(workload) + Suffix(size) + "-" + k + "/";
-                benchmark::RegisterBenchmark((prefix + "compare-x").c_str(), CompareXRow, bits, workload, size);
-                benchmark::RegisterBenchmark((prefix + "cascade").c_str(), CascadeRow<RecordsOf>, bits, workload,
-                                             size);
-                benchmark::RegisterBenchmark((prefix + "cascade-doubles").c_str(), CascadeRow<RecordsInDoublesOf>,
-                                             bits, workload, size);
-                benchmark::RegisterBenchmark((prefix + "nearest").c_str(), NearestRow, bits, workload, size);
-            }
-        }
+        ForEachFamily(bits, [bits](const std::string& prefix, CrossingWorkload workload, PoolSize size) {
+            benchmark::RegisterBenchmark((prefix + "compare-x").c_str(), CompareXRow, bits, workload, size);
+            benchmark::RegisterBenchmark((prefix + "cascade").c_str(), CascadeRow<RecordsOf>, bits, workload, size);
+            benchmark::RegisterBenchmark((prefix + "cascade-doubles").c_str(), CascadeRow<RecordsInDoublesOf>, bits,
+                                         workload, size);
+            benchmark::RegisterBenchmark((prefix + "nearest").c_str(), NearestRow, bits, workload, size);
+        });
         benchmark::RegisterBenchmark(("cross/" + k + "/cross").c_str(), ConstructRow<zc::Cross>, bits);
         if (bits <= 11) {
             benchmark::RegisterBenchmark(("cross/" + k + "/cross-in-doubles").c_str(), ConstructRow<zc::CrossInDoubles>,

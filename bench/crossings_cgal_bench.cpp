@@ -226,14 +226,10 @@ void SolveCgal(benchmark::State& state, int bits) {
 void RegisterCgalCrossingBenchmarks() {
     for (int bits : kBitSizes) {
         const std::string k = "k" + std::to_string(bits);
-        for (int w = 0; w < static_cast<int>(CrossingWorkload::kCount); ++w) {
-            const CrossingWorkload workload = static_cast<CrossingWorkload>(w);
-            for (PoolSize size : {PoolSize::kWhole, PoolSize::kSmall}) {
-                const std::string prefix = std::string("crossings/") + Name(workload) + Suffix(size) + "-" + k + "/";
-                benchmark::RegisterBenchmark((prefix + "cgal").c_str(), CompareCgal, bits, workload, size);
-                benchmark::RegisterBenchmark((prefix + "cgal-cold").c_str(), CompareCgalCold, bits, workload, size);
-            }
-        }
+        ForEachFamily(bits, [bits](const std::string& prefix, CrossingWorkload workload, PoolSize size) {
+            benchmark::RegisterBenchmark((prefix + "cgal").c_str(), CompareCgal, bits, workload, size);
+            benchmark::RegisterBenchmark((prefix + "cgal-cold").c_str(), CompareCgalCold, bits, workload, size);
+        });
         benchmark::RegisterBenchmark(("cross/" + k + "/cgal-intersection").c_str(), IntersectCgal, bits);
         benchmark::RegisterBenchmark(("cross/" + k + "/cgal-solve").c_str(), SolveCgal, bits);
     }
