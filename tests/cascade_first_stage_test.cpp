@@ -750,6 +750,10 @@ TEST(FirstStageTies, SettlingAgreesOnThePropertyFamilies) {
         if (!(alone == d.bound[fs::kR]) && !(std::isnan(alone) && std::isnan(d.bound[fs::kR])))
             log.Fail(Text(l) + " " + Text(r) + ": E_R alone " + std::to_string(alone) + ", evaluated " +
                      std::to_string(d.bound[fs::kR]));
+        // E_M too, which the residues read.
+        const bool sameM = (packed.boundOfM == d.bound[fs::kM] && plain.boundOfM == d.bound[fs::kM]) ||
+                           std::isnan(d.bound[fs::kM]);
+        if (!sameM) log.Fail(Text(l) + " " + Text(r) + ": E_M " + std::to_string(packed.boundOfM));
         if (fs::RFitsItsResidue(packed) != small || fs::RFitsItsResidue(plain) != small ||
             !SameDecisionBits(packed.index, plain.index))
             log.Fail(Text(l) + " " + Text(r) + ": indices " + std::to_string(packed.index) + " " +
@@ -770,13 +774,6 @@ TEST(FirstStageTies, WhatIsNotSettled) {
     auto SettledSign = [](const Quadratic& l, const Quadratic& r, InstructionSet set) {
         return zelexp_test::FirstStageDecision(l, r, set).sign;
     };
-    // A shared root of records with fractions, x^2 - 3.5x + 1.5 and
-    // x^2 - 1.5x + 0.5 (lower roots 0.5): open only on R, but no integers.
-    const Quadratic f1{1, 1.75, 1.5, true}, f2{1, 0.75, 0.5, true};
-    for (const InstructionSet set : kSets) {
-        EXPECT_EQ(SettledSign(f1, f2, set), fs::kOpen) << SetName(set);
-        EXPECT_EQ(ZELExpCascade::Compare(f1, f2, set).sign, 0) << SetName(set);
-    }
     // A linked pair: answered from the flags by the later stages.
     Quadratic lower{2, 3, 1, true}, upper{2, 3, 1, false};
     lower.conjugate = &upper;
@@ -784,23 +781,28 @@ TEST(FirstStageTies, WhatIsNotSettled) {
         EXPECT_EQ(SettledSign(lower, upper, set), fs::kOpen) << SetName(set);
         EXPECT_EQ(ZELExpCascade::Compare(lower, upper, set).sign, -1) << SetName(set);
     }
-    // A shared integer root of records near 2^52: E_R is far above 2^125, so
-    // the bound's bit is clear and the pair goes on; its answer stays exact.
-    // a*(x - 3)*(x - s): b = a*(3 + s)/2, c = 3*s*a.
-    const double a1 = 0x1p40, a2 = 0x1p40 + 2;
-    const Quadratic big1{a1, a1 * (3 + 100) / 2, a1 * 300, true}, big2{a2, a2 * (3 + 200) / 2, a2 * 600, true};
-    EXPECT_FALSE(fs::RFitsItsResidue(fs::StateOfPair(big1, big2)));
-    for (const InstructionSet set : kSets) {
-        EXPECT_EQ(SettledSign(big1, big2, set), fs::kOpen) << SetName(set);
-        const ZELExpCascade::Decision d = ZELExpCascade::Compare(big1, big2, set);
-        EXPECT_EQ(d.sign, 0) << SetName(set);
-        EXPECT_EQ(d.kind, ZELExpCascade::Kind::FixedWidth) << SetName(set);
+    // Equal numbers of a record spanning 71 bits, from 2^-30 to 2^40, and
+    // its triple: no scale makes its coefficients integers below 2^62.
+    const Quadratic span1{0x1p-30, 0x1p10 + 0x1p-30, 0x1p40, true};
+    const Quadratic span2{3 * span1.a, 3 * span1.b, 3 * span1.c, true};
+    // A shared root of records with 46-bit coefficients, u*(x - 1)*(x - 3)
+    // against v*(x - 1)*(x - 2) for odd u, v near 2^45: R is left uncertain
+    // with a bound (about 2^139 at the records' scales) far beyond what its
+    // residue can carry.
+    const double u = 0x1p45 + 3, v = 0x1p45 + 1;
+    const Quadratic wide1{u, 2 * u, 3 * u, true}, wide2{v, 1.5 * v, 2 * v, true};
+    for (const auto& pair : {std::make_pair(span1, span2), std::make_pair(wide1, wide2)}) {
+        for (const InstructionSet set : kSets) {
+            EXPECT_EQ(SettledSign(pair.first, pair.second, set), fs::kOpen) << SetName(set) << " " << Text(pair.first);
+            EXPECT_EQ(ZELExpCascade::Compare(pair.first, pair.second, set).sign, 0) << SetName(set);
+        }
+        EXPECT_EQ(ExactAnswer(pair.first, pair.second), 0);
     }
 }
 
-// One tie at scales 2^t: the bound's bit clears as E_R grows past 2^125 (at
-// 4^t times the unscaled bound: R has degree four), and each answer at each
-// scale, settled or not, is the exact one.
+// One tie at scales 2^t: the bound's bit of the integer settling clears as
+// E_R grows past 2^125 (at 4^t times the unscaled bound: R has degree four),
+// and each answer at each scale is the exact one.
 TEST(FirstStageTies, TheBoundsBitAcrossScales) {
     // 4(x - 0.5)(x - 2) and 4(x - 0.5)(x - 1): lower roots 0.5 both.
     const Quadratic base1{4, 5, 4, true}, base2{4, 3, 2, true};
@@ -813,12 +815,12 @@ TEST(FirstStageTies, TheBoundsBitAcrossScales) {
         const bool small = d.bound[fs::kR] <= fs::kSmallRBound;
         EXPECT_EQ(fs::RFitsItsResidue(fs::StateOfPair(l, r)), small) << t;
         (small ? sawSet : sawClear) = true;
+        // Past the bit the residues take the tie at each record's own scale:
+        // settled at every t.
         for (const InstructionSet set : kSets) {
             const ZELExpCascade::Decision settled = zelexp_test::FirstStageDecision(l, r, set);
-            EXPECT_EQ(settled.sign, small ? 0 : fs::kOpen) << t << " " << SetName(set);
-            if (small) {
-                EXPECT_EQ(settled.kind, Kind::FixedWidth) << t << " " << SetName(set);
-            }
+            EXPECT_EQ(settled.sign, 0) << t << " " << SetName(set);
+            EXPECT_EQ(settled.kind, Kind::FixedWidth) << t << " " << SetName(set);
             EXPECT_EQ(ZELExpCascade::Compare(l, r, set).sign, 0) << t << " " << SetName(set);
         }
     }
@@ -903,8 +905,9 @@ TEST(FirstStageTies, TheResidueOfRIsTheSignOfRTiesOfEveryKind) {
 
 // Integers of 2^53 and more take part too: 2^60*(x - 1)*(x - 2) and
 // 2*(x - 1)*(x - 3) share their lower root 1, with E_R far below 2^125. The
-// same pair scaled to 2^63 and beyond is no longer of 64-bit range: open in
-// the first stage, and still 0 from the cascade.
+// same pair scaled to 2^63 and beyond is no longer of 64-bit range, and the
+// integer test declines it; the residues take it at its own scale, where its
+// coefficients are small.
 TEST(FirstStageTies, LargeIntegersTakePartWithinTheir64BitRange) {
     const Quadratic small{2, 4, 6, true};
     const Quadratic wide{0x1p60, 3 * 0x1p59, 0x1p61, true};
@@ -914,11 +917,188 @@ TEST(FirstStageTies, LargeIntegersTakePartWithinTheir64BitRange) {
         EXPECT_EQ(zelexp_test::FirstStageDecision(wide, small, set).kind, Kind::FixedWidth) << SetName(set);
         EXPECT_EQ(zelexp_test::FirstStageDecision(small, wide, set).sign, 0) << SetName(set);
         EXPECT_EQ(zelexp_test::FirstStageDecision(small, wide, set).kind, Kind::FixedWidth) << SetName(set);
-        EXPECT_EQ(zelexp_test::FirstStageDecision(beyond, small, set).sign, fs::kOpen) << SetName(set);
+        fs::IntegerPair p{};
+        EXPECT_FALSE(fs::IntegersOf(beyond, small, &p));
+        EXPECT_EQ(zelexp_test::FirstStageDecision(beyond, small, set).sign, 0) << SetName(set);
+        EXPECT_EQ(zelexp_test::FirstStageDecision(beyond, small, set).kind, Kind::FixedWidth) << SetName(set);
         for (const Quadratic* q : {&wide, &beyond}) {
             const ZELExpCascade::Decision d = ZELExpCascade::Compare(*q, small, set);
             EXPECT_EQ(d.sign, 0) << SetName(set);
             EXPECT_EQ(ExactAnswer(*q, small), 0);
+        }
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Open pairs settled from the residues of their determinants.
+
+// Pairs whose records are short dyadic numbers, each record at a scale of its
+// own (2^-60 to 2^60, so the scales run both ways): shared roots, roots a
+// small step apart, proportional records, one polynomial unlinked, equal
+// vertices with equal or different widths; and pairs the residues mostly
+// decline: full 53-bit mantissas, and near ties of records whose coefficients
+// reach 50 bits (R uncertain, its bound near or past what a residue carries).
+std::pair<Quadratic, Quadratic> ResiduePair(SampleGenerator& gen) {
+    const int bits = gen.Between(1, 14);
+    auto dyadic = [&] { return gen.Dyadic(bits, -gen.Between(0, 8)); };
+    QuadraticInput q[2];
+    const int family = gen.Between(0, 6);
+    switch (family) {
+        case 0: {  // a shared root
+            const double root = dyadic(), s1 = dyadic(), s2 = dyadic();
+            if (root == s1 || root == s2) return ResiduePair(gen);
+            q[0] = SampleGenerator::WithRoots(root, s1, gen.LeadingCoefficient(), root < s1);
+            q[1] = SampleGenerator::WithRoots(root, s2, gen.LeadingCoefficient(), root < s2);
+            break;
+        }
+        case 1: {  // roots a small step apart, every flag
+            const double r = dyadic(), step = std::ldexp(1.0, -gen.Between(8, 30));
+            q[0] = SampleGenerator::WithRoots(r, r + 1, gen.LeadingCoefficient(), gen.Coin());
+            q[1] = SampleGenerator::WithRoots(r + step, r + 1, gen.LeadingCoefficient(), gen.Coin());
+            break;
+        }
+        case 2:  // proportional records, or one polynomial with either flag
+            q[0] = SampleGenerator::WithRoots(dyadic(), dyadic() + 0.5, gen.LeadingCoefficient(), gen.Coin());
+            q[1] = gen.Coin() ? SampleGenerator::ScaleCoefficients(q[0], 0) : q[0];
+            q[1].a *= 3, q[1].b *= 3, q[1].c *= 3;
+            q[1].lowerRoot = gen.Coin();
+            break;
+        case 3: {  // equal vertices b/a, widths equal or not
+            const double w = dyadic(), t1 = std::ldexp(gen.Between(1, 1024), -10);
+            const double t2 = gen.Coin() ? t1 : std::ldexp(gen.Between(1, 1024), -10);
+            const double a1 = gen.LeadingCoefficient(), a2 = gen.LeadingCoefficient();
+            q[0] = {a1, a1 * w, a1 * (w * w - t1), gen.Coin()};
+            q[1] = {a2, a2 * w, a2 * (w * w - t2), gen.Coin()};
+            break;
+        }
+        case 4:  // full mantissas, a coefficient moved by an ulp
+            q[0] = gen.RandomQuadratic(-4, 4);
+            q[1] = q[0];
+            q[1].c = std::nextafter(q[1].c, gen.Coin() ? HUGE_VAL : -HUGE_VAL);
+            break;
+        case 5: {  // near ties of wide records: 18-bit roots, c rounded and then moved by an ulp
+            const double root = gen.Dyadic(18, -9), s1 = gen.Dyadic(18, -9), s2 = gen.Dyadic(18, -9);
+            const double a1 = gen.Dyadic(18, 0), a2 = gen.Dyadic(18, 0);
+            q[0] = SampleGenerator::WithRoots(root, s1, std::fabs(a1), root < s1);
+            q[1] = SampleGenerator::WithRoots(root, s2, std::fabs(a2), root < s2);
+            q[1].c = std::nextafter(q[1].c, gen.Coin() ? HUGE_VAL : -HUGE_VAL);
+            break;
+        }
+        default:  // independent short records
+            q[0] = SampleGenerator::WithRoots(dyadic(), dyadic() + 1, gen.LeadingCoefficient(), gen.Coin());
+            q[1] = SampleGenerator::WithRoots(dyadic(), dyadic() + 1, gen.LeadingCoefficient(), gen.Coin());
+            break;
+    }
+    for (QuadraticInput& r : q) r = SampleGenerator::ScaleCoefficients(r, gen.Between(-60, 60));
+    return {FromInput(q[0]), FromInput(q[1])};
+}
+
+// Every pair the residues settle gets the exact answer, one pair at a time
+// (the bare function, and the first stage's call on both instruction sets)
+// and in a batch; and they settle most of the short pairs the doubles leave
+// open.
+TEST(FirstStageResidues, EverySettledAnswerIsExact) {
+    SampleGenerator gen(0x7e51d0e5);
+    const std::size_t count = PropertyCaseCount(30000, 1000000);
+    std::vector<Quadratic> left, right;
+    std::vector<int> exact;
+    FailureLog log;
+    std::size_t open = 0, settled = 0;
+    for (std::size_t i = 0; i < count && !log.Exhausted(); ++i) {
+        const std::pair<Quadratic, Quadratic> pair = ResiduePair(gen);
+        const Quadratic &l = pair.first, &r = pair.second;
+        left.push_back(l), right.push_back(r), exact.push_back(ExactAnswer(l, r));
+        const fs::PairState state = fs::StateOfPair(l, r);
+        if (!fs::IsOpen(fs::TableAnswer(l, r, state))) continue;
+        ++open;
+        const int answer = fs::SettledByResidues(l, r, state.index, state.boundOfM, state.boundOfR);
+        if (answer == fs::kOpen) continue;
+        ++settled;
+        if (answer != exact.back())
+            log.Fail(Text(l) + " " + Text(r) + ": residues " + std::to_string(answer) + ", exact " +
+                     std::to_string(exact.back()));
+        for (const InstructionSet set : kSets) {
+            const ZELExpCascade::Decision d = zelexp_test::FirstStageDecision(l, r, set);
+            if (d.sign != exact.back() || d.kind != Kind::FixedWidth)
+                log.Fail(std::string(SetName(set)) + " " + Text(l) + " " + Text(r) + ": first call " +
+                         std::to_string(d.sign) + " " + ZELExpCascade::KindName(d.kind));
+        }
+    }
+    for (const InstructionSet set : kSets) {
+        std::vector<std::int8_t> signs(left.size());
+        ZELExpCascade::CompareBatch(left.data(), right.data(), left.size(), signs.data(), set);
+        for (std::size_t i = 0; i < left.size() && !log.Exhausted(); ++i)
+            if (signs[i] != exact[i])
+                log.Fail(std::string(SetName(set)) + " " + Text(left[i]) + " " + Text(right[i]) + ": batch " +
+                         std::to_string(signs[i]) + ", exact " + std::to_string(exact[i]));
+    }
+    EXPECT_GT(open, count / 4) << open << " of " << count;
+    EXPECT_GT(settled * 2, open) << settled << " of " << open;
+}
+
+// The scaling at its edges: a record is taken exactly when every coefficient
+// is zero or normal in [2^-200, 2^200) and the record spans at most 62 bits,
+// and its integers are the coefficients times 2^shift.
+TEST(FirstStageResidues, TheScaleAndTheGateAtTheirEdges) {
+    const double below200 = std::nextafter(0x1p200, 0.0), belowTiny = std::nextafter(0x1p-200, 0.0);
+    struct Case {
+        double a, b, c;
+        bool taken;
+    };
+    const Case cases[] = {
+        {3, 5, 7, true},
+        {0, 0, 0, true},                             // every coefficient zero
+        {1, 0, -0.0, true},
+        {0x1p-200, 0, 0x1p-139, true},               // 62 bits from the lowest bit to the top
+        {0x1p-200, 0, -0x1p-138, false},             // 63
+        {1 + 0x1p-52, 0x1p9, 1, true},                // 53 + 9 = 62 bits
+        {1 + 0x1p-52, 0x1p10, 1, false},
+        {-0x1p198 * 3, 0x1p150, 0x1p180, true},
+        {below200, 1, 1, false},                      // spans 253 bits
+        {below200, 0x1p199, 0x1p180, true},
+        {0x1p200, 0x1p199, 0x1p180, false},           // 2^200 itself is declined
+        {belowTiny, 0x1p-190, 0, false},
+        {0x1p-1074, 0, 0, false},                     // subnormal
+        {DBL_MAX, 1, 1, false},
+        {HUGE_VAL, 1, 1, false},
+        {std::nan(""), 1, 1, false},
+    };
+    for (const Case& c : cases) {
+        const Quadratic q{c.a, c.b, c.c, true};
+        fs::ScaledRecord scaled{};
+        SCOPED_TRACE(Text(q));
+        EXPECT_EQ(fs::ScaledToIntegers(q, &scaled) != 0, c.taken);
+        if (!c.taken) continue;
+        const std::int64_t integers[3] = {scaled.a, scaled.b, scaled.c};
+        const double coefficients[3] = {c.a, c.b, c.c};
+        for (int k = 0; k < 3; ++k) {
+            EXPECT_LT(std::fabs(static_cast<double>(integers[k])), 0x1p62);
+            // Exact: the integers have at most 62 bits, and the shift is a power of two.
+            EXPECT_EQ(std::ldexp(static_cast<double>(integers[k]), -scaled.shift), coefficients[k]) << k;
+        }
+    }
+}
+
+// The test that a bound lets a residue stand for its determinant:
+// 2*bound*2^sigma < 2^127, read from the bound's exponent, never taken where
+// it does not hold.
+TEST(FirstStageResidues, TheBoundTestAtItsEdge) {
+    struct Case {
+        double bound;
+        int sigma;
+        bool within;
+    };
+    const Case cases[] = {
+        {0x1p125, 0, true},   {std::nextafter(0x1p126, 0.0), 0, true}, {0x1p126, 0, false},
+        {0x1p125, 1, false},  {0x1p25, 100, true},                     {0x1p26, 100, false},
+        {0x1p-100, 225, true}, {0x1p-100, 226, false},                 {0.0, 1148, true},
+        {0.0, 1149, false},    {0x1p125, -300, true},                  {DBL_MAX, -898, true},
+        {DBL_MAX, -897, false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(fs::WithinResidue(c.bound, c.sigma) != 0, c.within) << c.bound << " " << c.sigma;
+        if (c.within) {
+            EXPECT_LT(std::ldexp(c.bound, c.sigma + 1), 0x1p127) << c.bound << " " << c.sigma;
         }
     }
 }

@@ -122,7 +122,10 @@ ZELEXP_CASCADE_NOINLINE Decision SignLeftOpen(const Quadratic& q) {
 
 }  // namespace
 
-Decision PairLeftOpen(const Quadratic& left, const Quadratic& right, InstructionSet set) {
+// Out of line in the generic code too, as the AVX2 kernel meets it: inlined
+// into the continuations there, it would give each a stack frame on every
+// path, decided ones included.
+ZELEXP_CASCADE_NOINLINE Decision PairLeftOpen(const Quadratic& left, const Quadratic& right, InstructionSet set) {
     return detail::StagesBehindFirst::Decide(detail::PairQuestion{left, right, set});
 }
 

@@ -9,7 +9,9 @@
 //   FirstStageBounds.h  the arithmetic, its error bounds and their proof,
 //   FirstStageTable.h   the decision tables, built from the module's trees,
 //   FirstStagePair.h    one pair's state, packed (SSE2) or plain,
-//   FirstStageTies.h    exact ties of integer records settled in integers.
+//   FirstStageTies.h    exact ties of integer records settled in integers,
+//   FirstStageResidues.h  other open pairs settled exactly, from the residues
+//                       of their determinants and the stage's bounds.
 //
 // The kernel's linkage rule. This file is included only by the cascade
 // library's own sources, each built for one instruction set (FirstStage.cpp,
@@ -26,9 +28,11 @@
 #include <ZELExpFloatEnvironment.h>
 
 #include <ZELExpCascade/detail/Config.h>
+#include <ZELExpCascade/detail/Decisions.h>
 
 #include "FirstStageBounds.h"
 #include "FirstStagePair.h"
+#include "FirstStageResidues.h"
 #include "FirstStageTable.h"
 #include "FirstStageTies.h"
 
@@ -36,19 +40,7 @@ namespace ZELExpCascade {
 namespace semistatic {
 namespace {
 
-// A Decision put together in one integer register: built field by field,
-// GCC packs the two fields through a vector register, three instructions more
-// on every decided question.
-inline Decision DecisionOf(int sign, Kind kind) {
-    static_assert(sizeof(Decision) == 8 && offsetof(Decision, sign) == 0 && offsetof(Decision, kind) == 4 &&
-                      sizeof(ZELExpSign_t) == 4 && sizeof(Kind) == 4,
-                  "Decision is two 32-bit fields, sign first");
-    const std::uint64_t fields =
-        static_cast<std::uint32_t>(sign) | (static_cast<std::uint64_t>(static_cast<std::uint32_t>(kind)) << 32);
-    Decision d;
-    __builtin_memcpy(&d, &fields, sizeof d);
-    return d;
-}
+using detail::DecisionOf;
 
 // The sign of left - right; kOpenOnR or kOpenOnRNegated where the pair is a
 // candidate for the tie settling (FirstStageTable.h), or kOpen. A left record linked to the
@@ -68,27 +60,38 @@ inline int ComparePair(const Quadratic& left, const Quadratic& right) {
 // pair and the instruction set whose code the stage ran.
 using PairContinuation = Decision (*)(const Quadratic& left, const Quadratic& right, InstructionSet set);
 
+// A pair that the table and the tie settling leave open, unlinked, in the
+// default environment: the residues of its determinants where they settle it
+// (FirstStageResidues.h, kind FixedWidth), else Behind. Out of line and
+// reached by a tail call, so that OpenPairThen keeps no stack frame for it.
+template <PairContinuation Behind, InstructionSet Set>
+ZELEXP_CASCADE_NOINLINE Decision ResiduesThen(const Quadratic& left, const Quadratic& right, int index,
+                                              double boundOfM, double boundOfR) {
+    const int exact = ResidueAnswer(left, right, index, boundOfM, boundOfR);
+    if (exact != kOpen) return DecisionOf(exact, Kind::FixedWidth);
+    return Behind(left, right, Set);
+}
+
 // The pair where the table's answer is not taken at once: outside the default
 // floating-point environment, Redo (the bounds hold in the default one alone,
-// FirstStageBounds.h); a linked pair, or one that neither the table nor the
-// tie settling decides, Behind; otherwise the table's answer, or the tie
-// settled in integers (kind FixedWidth). Out of line, so that the kernel's
-// own path keeps no stack frame; Behind and Redo are tail calls.
+// FirstStageBounds.h); a linked pair, Behind; otherwise the table's answer,
+// or the tie settled in integers, or the residues above (each kind
+// FixedWidth). Out of line, so that the kernel's own path keeps no stack
+// frame; Behind, Redo and ResiduesThen are tail calls.
 template <PairContinuation Behind, PairContinuation Redo, InstructionSet Set>
 ZELEXP_CASCADE_NOINLINE Decision OpenPairThen(const Quadratic& left, const Quadratic& right, int index,
-                                              double boundOfR, int answer) {
+                                              double boundOfM, double boundOfR, int answer) {
     if (ZELEXP_CASCADE_UNLIKELY(!ZELExpFloatEnvironment::IsDefault())) return Redo(left, right, Set);
-    if (left.conjugate != &right) {
-        if (!IsOpen(answer)) return DecisionOf(answer, Kind::SemiStatic);
-        // The state comes as two numbers, in registers: as a record (24
-        // bytes) it would go through memory. The tie hint plays no part here.
-        const PairState state{index, boundOfR, false};
-        if (IsOpenOnR(answer) && RFitsItsResidue(state)) {
-            const int settled = SettledOnR(left, right, answer);
-            if (settled != kOpen) return DecisionOf(settled, Kind::FixedWidth);
-        }
+    if (left.conjugate == &right) return Behind(left, right, Set);
+    if (!IsOpen(answer)) return DecisionOf(answer, Kind::SemiStatic);
+    // The state comes as numbers, in registers: as a record it would go
+    // through memory. The tie hint plays no part here.
+    const PairState state{index, boundOfM, boundOfR, false};
+    if (IsOpenOnR(answer) && RFitsItsResidue(state)) {
+        const int settled = SettledOnR(left, right, answer);
+        if (settled != kOpen) return DecisionOf(settled, Kind::FixedWidth);
     }
-    return Behind(left, right, Set);
+    return ResiduesThen<Behind, Set>(left, right, index, boundOfM, boundOfR);
 }
 
 // The first stage on a pair, and the continuations above for what it leaves
@@ -103,9 +106,9 @@ inline Decision FirstStageThen(const Quadratic& left, const Quadratic& right) {
     // The probe's branch apart from the others: joined with the hint's, GCC
     // computes both into one flag first, two instructions more on every pair.
     if (ZELEXP_CASCADE_UNLIKELY(!ZELExpFloatEnvironment::IsDefault()))
-        return OpenPairThen<Behind, Redo, Set>(left, right, state.index, state.boundOfR, answer);
+        return OpenPairThen<Behind, Redo, Set>(left, right, state.index, state.boundOfM, state.boundOfR, answer);
     if (!state.tieLikely && !IsOpen(answer) && left.conjugate != &right) return DecisionOf(answer, Kind::SemiStatic);
-    return OpenPairThen<Behind, Redo, Set>(left, right, state.index, state.boundOfR, answer);
+    return OpenPairThen<Behind, Redo, Set>(left, right, state.index, state.boundOfM, state.boundOfR, answer);
 }
 
 // The sign of q - s, or kOpen.
@@ -182,14 +185,22 @@ inline void CompareBlocks(const Quadratic* left, const Quadratic* right, std::si
 
 // A pair that the blocks left open with answer `block`: where that marks a
 // candidate and the records may be integers, the tie settled in integers
-// (SettledOnR); otherwise kOpen. The first two tests are bitwise, one branch
-// for both: on data with fractions, candidates at random, the look at b1
-// keeps it predictable. The blocks keep no E_R, so it is found again, in the
-// block's own operations (BoundOfR).
+// (SettledOnR); else, for an unlinked pair, the residues (SettledByResidues);
+// otherwise kOpen. The first two tests are bitwise, one branch for both: on
+// data with fractions, candidates at random, the look at b1 keeps it
+// predictable. The blocks keep no state, so E_R is found again in the
+// block's own operations (BoundOfR), and the residues' index and bounds by
+// one pair's kernel, which computes the same values.
 inline int SettledAfterBlocks(const Quadratic& left, const Quadratic& right, int block) {
-    if (!(IsOpenOnR(block) & MaySettle(left))) return kOpen;
-    if (!(BoundOfR(CoefficientsOf(left, right)) <= kSmallRBound)) return kOpen;
-    return SettledOnR(left, right, block);
+    if (IsOpenOnR(block) & MaySettle(left)) {
+        if (BoundOfR(CoefficientsOf(left, right)) <= kSmallRBound) {
+            const int settled = SettledOnR(left, right, block);
+            if (settled != kOpen) return settled;
+        }
+    }
+    if (left.conjugate == &right) return kOpen;
+    const PairState state = StateOfPair(left, right);
+    return SettledByResidues(left, right, state.index, state.boundOfM, state.boundOfR);
 }
 
 }  // namespace

@@ -3,8 +3,10 @@
 
 // Exact ties of integer records, settled by the first stage in the same call:
 // the sign of R in 128-bit integers for a pair that the doubles leave open on
-// R alone.
-//
+// R alone. The general form, for any open pair whose records scale to short
+// integers, is FirstStageResidues.h; this is its fast case on the path of
+// integer ties, where six conversions test the records and only J, L, N and
+// R are formed.
 //
 // On a tie (equal numbers, a shared root) R = 0, and no rounded value
 // certifies a zero: the stage certifies J, K, L, M, N and leaves the pair open
@@ -52,6 +54,7 @@
 #include <ZELExpCascade/detail/Int128.h>
 
 #include "FirstStagePair.h"
+#include "FirstStageResidues.h"
 #include "FirstStageTable.h"
 
 namespace ZELExpCascade {
@@ -137,10 +140,7 @@ inline Minors MinorsOf(const IntegerPair& p) {
 
 // The sign of the residue of R read in two's complement: -1, 0 or +1. It is
 // the sign of R when |R| < 2^127.
-inline int SignOfResidueOfR(const Minors& m) {
-    const UInt128 residue = 4 * m.j * m.n - m.l * m.l;
-    return static_cast<int>(residue != 0) - 2 * static_cast<int>(residue >> 127);
-}
+inline int SignOfResidueOfR(const Minors& m) { return SignOfResidue(4 * m.j * m.n - m.l * m.l); }
 
 #endif
 

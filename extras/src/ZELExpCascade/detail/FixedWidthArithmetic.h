@@ -86,6 +86,9 @@ ZELEXP_CASCADE_ALWAYS_INLINE std::int64_t ScaledMantissa(const FixedDouble& d, i
 
 ZELEXP_CASCADE_ALWAYS_INLINE int SignOfInt(Int128 v) { return (v > 0) - (v < 0); }
 
+// A 64-bit integer widened, so that products with it are formed in 128 bits.
+ZELEXP_CASCADE_ALWAYS_INLINE Int128 Int128Of(std::int64_t v) { return static_cast<Int128>(v); }
+
 // ---------------------------------------------------------------------------
 // Wide products, as a sign and a magnitude of two 128-bit halves.
 

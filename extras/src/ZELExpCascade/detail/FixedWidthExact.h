@@ -146,9 +146,6 @@ ZELEXP_CASCADE_ALWAYS_INLINE PairFit ScalePair(double a1, double b1, double c1, 
     return PairFit::kFits;
 }
 
-// A 64-bit integer widened, so that the products below are formed in 128 bits.
-ZELEXP_CASCADE_ALWAYS_INLINE Int128 Int128Of(std::int64_t v) { return static_cast<Int128>(v); }
-
 // The six signs of a pair that fits, in integers: all formed first, without
 // branches, and the tree's exits then selected from them (Trees.h): on fresh
 // data a lazy order would pay a mispredicted branch at nearly every level,

@@ -9,6 +9,7 @@
 
 #include <ZELExpCascadeTypes.h>
 
+#include <ZELExpCascade/detail/Decisions.h>
 #include <ZELExpCascade/detail/FixedWidthExact.h>
 #include <ZELExpCascade/detail/Questions.h>
 
@@ -32,7 +33,7 @@ struct FixedWidthStage {
 private:
     template <class Question, class Rest>
     static Decision Then(ZELExpSign_t sign, const Question& question, Rest rest) {
-        if (sign != ZELExpSignUnknown) return Decision{sign, Kind::FixedWidth};
+        if (sign != ZELExpSignUnknown) return DecisionOf(sign, Kind::FixedWidth);
         return rest.Decide(question);
     }
 };
