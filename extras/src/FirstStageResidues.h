@@ -60,7 +60,6 @@ namespace semistatic {
 namespace {
 
 #if defined(ZELEXP_CASCADE_HAVE_INT128)
-#define ZELEXP_SEMI_STATIC_RESIDUES 1
 
 using detail::Int128;
 using detail::UInt128;
@@ -152,7 +151,9 @@ ZELEXP_CASCADE_ALWAYS_INLINE int StageOrResidueSign(int index, int x, UInt128 re
 ZELEXP_CASCADE_ALWAYS_INLINE int ResidueAnswer(const Quadratic& left, const Quadratic& right, int index,
                                                double boundOfM, double boundOfR) {
     ScaledRecord p, q;
-    if (!(ScaledToIntegers(left, &p) & ScaledToIntegers(right, &q))) return kOpen;
+    // The left record first: a pair of full mantissas is mostly declined on
+    // its first record, before the second is read.
+    if (!ScaledToIntegers(left, &p) || !ScaledToIntegers(right, &q)) return kOpen;
     const int sigma = p.shift + q.shift;
     const bool mKnown = ((index >> kM) & 1) | WithinResidue(boundOfM, sigma + p.shift);
     const bool rKnown = ((index >> kR) & 1) | WithinResidue(boundOfR, 2 * sigma);
