@@ -16,6 +16,7 @@
 #include <ZELExpQuadraticNumber.h>
 
 #include <ZELExpCascade/detail/Config.h>
+#include <ZELExpCascade/detail/Decisions.h>
 #include <ZELExpCascade/detail/Questions.h>
 
 
@@ -37,8 +38,8 @@ template <class Question>
 ZELEXP_CASCADE_NOINLINE inline Decision KindChain(const Question& question) {
     if (ZELEXP_CASCADE_UNLIKELY(!question.Finite())) return kNonFiniteDecision;
     const ZELExpSign_t d = question.template In<ZELExpDynamic>();
-    if (d != ZELExpSignUnknown) return Decision{d, Kind::Dynamic};
-    return Decision{question.template In<Exact>(), Kind::Exact};
+    if (d != ZELExpSignUnknown) return DecisionOf(d, Kind::Dynamic);
+    return DecisionOf(question.template In<Exact>(), Kind::Exact);
 }
 
 }  // namespace detail
