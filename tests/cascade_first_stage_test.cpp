@@ -959,8 +959,8 @@ std::pair<Quadratic, Quadratic> ResiduePair(SampleGenerator& gen) {
         }
         case 2:  // proportional records, or one polynomial with either flag
             q[0] = SampleGenerator::WithRoots(dyadic(), dyadic() + 0.5, gen.LeadingCoefficient(), gen.Coin());
-            q[1] = gen.Coin() ? SampleGenerator::ScaleCoefficients(q[0], 0) : q[0];
-            q[1].a *= 3, q[1].b *= 3, q[1].c *= 3;
+            q[1] = q[0];
+            if (gen.Coin()) q[1].a *= 3, q[1].b *= 3, q[1].c *= 3;
             q[1].lowerRoot = gen.Coin();
             break;
         case 3: {  // equal vertices b/a, widths equal or not
