@@ -750,10 +750,6 @@ TEST(FirstStageTies, SettlingAgreesOnThePropertyFamilies) {
         if (!(alone == d.bound[fs::kR]) && !(std::isnan(alone) && std::isnan(d.bound[fs::kR])))
             log.Fail(Text(l) + " " + Text(r) + ": E_R alone " + std::to_string(alone) + ", evaluated " +
                      std::to_string(d.bound[fs::kR]));
-        // E_M too, which the residues read.
-        const bool sameM = (packed.boundOfM == d.bound[fs::kM] && plain.boundOfM == d.bound[fs::kM]) ||
-                           std::isnan(d.bound[fs::kM]);
-        if (!sameM) log.Fail(Text(l) + " " + Text(r) + ": E_M " + std::to_string(packed.boundOfM));
         if (fs::RFitsItsResidue(packed) != small || fs::RFitsItsResidue(plain) != small ||
             !SameDecisionBits(packed.index, plain.index))
             log.Fail(Text(l) + " " + Text(r) + ": indices " + std::to_string(packed.index) + " " +
@@ -785,19 +781,24 @@ TEST(FirstStageTies, WhatIsNotSettled) {
     // its triple: no scale makes its coefficients integers below 2^62.
     const Quadratic span1{0x1p-30, 0x1p10 + 0x1p-30, 0x1p40, true};
     const Quadratic span2{3 * span1.a, 3 * span1.b, 3 * span1.c, true};
+    for (const InstructionSet set : kSets) {
+        EXPECT_EQ(SettledSign(span1, span2, set), fs::kOpen) << SetName(set);
+        EXPECT_EQ(ZELExpCascade::Compare(span1, span2, set).sign, 0) << SetName(set);
+    }
+    EXPECT_EQ(ExactAnswer(span1, span2), 0);
     // A shared root of records with 46-bit coefficients, u*(x - 1)*(x - 3)
     // against v*(x - 1)*(x - 2) for odd u, v near 2^45: R is left uncertain
-    // with a bound (about 2^139 at the records' scales) far beyond what its
-    // residue can carry.
+    // with a bound (about 2^139 at the records' scales) far beyond what the
+    // tie settling's residue carries, but both records are short: settled
+    // in the same call, as the fixed-width stage would.
     const double u = 0x1p45 + 3, v = 0x1p45 + 1;
     const Quadratic wide1{u, 2 * u, 3 * u, true}, wide2{v, 1.5 * v, 2 * v, true};
-    for (const auto& pair : {std::make_pair(span1, span2), std::make_pair(wide1, wide2)}) {
-        for (const InstructionSet set : kSets) {
-            EXPECT_EQ(SettledSign(pair.first, pair.second, set), fs::kOpen) << SetName(set) << " " << Text(pair.first);
-            EXPECT_EQ(ZELExpCascade::Compare(pair.first, pair.second, set).sign, 0) << SetName(set);
-        }
-        EXPECT_EQ(ExactAnswer(pair.first, pair.second), 0);
+    for (const InstructionSet set : kSets) {
+        const ZELExpCascade::Decision d = zelexp_test::FirstStageDecision(wide1, wide2, set);
+        EXPECT_EQ(d.sign, 0) << SetName(set);
+        EXPECT_EQ(d.kind, Kind::FixedWidth) << SetName(set);
     }
+    EXPECT_EQ(ExactAnswer(wide1, wide2), 0);
 }
 
 // One tie at scales 2^t: the bound's bit of the integer settling clears as
@@ -930,15 +931,16 @@ TEST(FirstStageTies, LargeIntegersTakePartWithinTheir64BitRange) {
 }
 
 // ---------------------------------------------------------------------------
-// Open pairs settled from the residues of their determinants.
+// Open pairs of short records, settled exactly.
 
 // Pairs whose records are short dyadic numbers, each record at a scale of its
 // own (2^-60 to 2^60, so the scales run both ways): shared roots, roots a
 // small step apart, proportional records, one polynomial unlinked, equal
-// vertices with equal or different widths; and pairs the residues mostly
-// decline: full 53-bit mantissas, and near ties of records whose coefficients
-// reach 50 bits (R uncertain, its bound near or past what a residue carries).
-std::pair<Quadratic, Quadratic> ResiduePair(SampleGenerator& gen) {
+// vertices with equal or different widths; full 53-bit mantissas with a
+// coefficient moved by an ulp (the minors cancel, and M and R are formed in
+// 128 bits or as wide products); near ties of records whose coefficients
+// reach 50 bits; and independent short records.
+std::pair<Quadratic, Quadratic> ShortRecordsPair(SampleGenerator& gen) {
     const int bits = gen.Between(1, 14);
     auto dyadic = [&] { return gen.Dyadic(bits, -gen.Between(0, 8)); };
     QuadraticInput q[2];
@@ -946,7 +948,7 @@ std::pair<Quadratic, Quadratic> ResiduePair(SampleGenerator& gen) {
     switch (family) {
         case 0: {  // a shared root
             const double root = dyadic(), s1 = dyadic(), s2 = dyadic();
-            if (root == s1 || root == s2) return ResiduePair(gen);
+            if (root == s1 || root == s2) return ShortRecordsPair(gen);
             q[0] = SampleGenerator::WithRoots(root, s1, gen.LeadingCoefficient(), root < s1);
             q[1] = SampleGenerator::WithRoots(root, s2, gen.LeadingCoefficient(), root < s2);
             break;
@@ -993,11 +995,11 @@ std::pair<Quadratic, Quadratic> ResiduePair(SampleGenerator& gen) {
     return {FromInput(q[0]), FromInput(q[1])};
 }
 
-// Every pair the residues settle gets the exact answer, one pair at a time
-// (the bare function, and the first stage's call on both instruction sets)
-// and in a batch; and they settle most of the short pairs the doubles leave
+// Every pair the short records settle gets the exact answer, one pair at a
+// time (the bare function, and the first stage's call on both instruction
+// sets) and in a batch; and they settle most of the pairs the doubles leave
 // open.
-TEST(FirstStageResidues, EverySettledAnswerIsExact) {
+TEST(FirstStageShortRecords, EverySettledAnswerIsExact) {
     SampleGenerator gen(0x7e51d0e5);
     const std::size_t count = PropertyCaseCount(30000, 1000000);
     std::vector<Quadratic> left, right;
@@ -1005,17 +1007,16 @@ TEST(FirstStageResidues, EverySettledAnswerIsExact) {
     FailureLog log;
     std::size_t open = 0, settled = 0;
     for (std::size_t i = 0; i < count && !log.Exhausted(); ++i) {
-        const std::pair<Quadratic, Quadratic> pair = ResiduePair(gen);
+        const std::pair<Quadratic, Quadratic> pair = ShortRecordsPair(gen);
         const Quadratic &l = pair.first, &r = pair.second;
         left.push_back(l), right.push_back(r), exact.push_back(ExactAnswer(l, r));
-        const fs::PairState state = fs::StateOfPair(l, r);
-        if (!fs::IsOpen(fs::TableAnswer(l, r, state))) continue;
+        if (!fs::IsOpen(fs::TableAnswer(l, r, fs::StateOfPair(l, r)))) continue;
         ++open;
-        const int answer = fs::SettledByResidues(l, r, state.index, state.boundOfM, state.boundOfR);
+        const int answer = fs::SettledAsShortRecords(l, r);
         if (answer == fs::kOpen) continue;
         ++settled;
         if (answer != exact.back())
-            log.Fail(Text(l) + " " + Text(r) + ": residues " + std::to_string(answer) + ", exact " +
+            log.Fail(Text(l) + " " + Text(r) + ": short records " + std::to_string(answer) + ", exact " +
                      std::to_string(exact.back()));
         for (const InstructionSet set : kSets) {
             const ZELExpCascade::Decision d = zelexp_test::FirstStageDecision(l, r, set);
@@ -1033,72 +1034,60 @@ TEST(FirstStageResidues, EverySettledAnswerIsExact) {
                          std::to_string(signs[i]) + ", exact " + std::to_string(exact[i]));
     }
     EXPECT_GT(open, count / 4) << open << " of " << count;
-    EXPECT_GT(settled * 2, open) << settled << " of " << open;
+    EXPECT_GT(settled * 10, open * 9) << settled << " of " << open;
 }
 
-// The scaling at its edges: a record is taken exactly when every coefficient
-// is zero or normal in [2^-200, 2^200) and the record spans at most 62 bits,
-// and its integers are the coefficients times 2^shift.
-TEST(FirstStageResidues, TheScaleAndTheGateAtTheirEdges) {
-    const double below200 = std::nextafter(0x1p200, 0.0), belowTiny = std::nextafter(0x1p-200, 0.0);
+// The scaling at its edges, one record against a fixed short one: a record is
+// taken exactly when it spans at most 62 bits from its lowest set bit to the
+// top of its largest coefficient, that coefficient is at least 2^-962, and
+// every coefficient is finite (subnormal ones included); its integers are
+// the coefficients times one power of two, with no common factor of two.
+TEST(FirstStageShortRecords, TheScaleAtItsEdges) {
     struct Case {
         double a, b, c;
         bool taken;
     };
     const Case cases[] = {
         {3, 5, 7, true},
-        {0, 0, 0, true},                             // every coefficient zero
+        {6, 10, 14, true},                           // the common factor of two goes
         {1, 0, -0.0, true},
+        {0, 0, 0, false},                            // no coefficient to scale by
         {0x1p-200, 0, 0x1p-139, true},               // 62 bits from the lowest bit to the top
         {0x1p-200, 0, -0x1p-138, false},             // 63
         {1 + 0x1p-52, 0x1p9, 1, true},                // 53 + 9 = 62 bits
         {1 + 0x1p-52, 0x1p10, 1, false},
-        {-0x1p198 * 3, 0x1p150, 0x1p180, true},
-        {below200, 1, 1, false},                      // spans 253 bits
-        {below200, 0x1p199, 0x1p180, true},
-        {0x1p200, 0x1p199, 0x1p180, false},           // 2^200 itself is declined
-        {belowTiny, 0x1p-190, 0, false},
-        {0x1p-1074, 0, 0, false},                     // subnormal
+        {0x1.fffffffffffffp61, 1, -1, true},         // 2^62 - 2^9 against 2^0
+        {0x1p-962, 0, 0x1p-1023, true},              // a subnormal, 62 bits below the top
+        {0x1p-962, 0, 0x1p-1024, false},
+        {std::nextafter(0x1p-962, 0.0), 0, 0, false},  // below 2^-962
+        {DBL_MAX, -DBL_MAX, DBL_MAX, true},
         {DBL_MAX, 1, 1, false},
         {HUGE_VAL, 1, 1, false},
+        {1, -HUGE_VAL, 1, false},
         {std::nan(""), 1, 1, false},
+        {1, 1, std::nan(""), false},
     };
+    const Quadratic partner{1, 0, -1, true};
     for (const Case& c : cases) {
         const Quadratic q{c.a, c.b, c.c, true};
-        fs::ScaledRecord scaled{};
         SCOPED_TRACE(Text(q));
-        EXPECT_EQ(fs::ScaledToIntegers(q, &scaled) != 0, c.taken);
-        if (!c.taken) continue;
-        const std::int64_t integers[3] = {scaled.a, scaled.b, scaled.c};
-        const double coefficients[3] = {c.a, c.b, c.c};
-        for (int k = 0; k < 3; ++k) {
-            EXPECT_LT(std::fabs(static_cast<double>(integers[k])), 0x1p62);
-            // Exact: the integers have at most 62 bits, and the shift is a power of two.
-            EXPECT_EQ(std::ldexp(static_cast<double>(integers[k]), -scaled.shift), coefficients[k]) << k;
-        }
-    }
-}
-
-// The test that a bound lets a residue stand for its determinant:
-// 2*bound*2^sigma < 2^127, read from the bound's exponent, never taken where
-// it does not hold.
-TEST(FirstStageResidues, TheBoundTestAtItsEdge) {
-    struct Case {
-        double bound;
-        int sigma;
-        bool within;
-    };
-    const Case cases[] = {
-        {0x1p125, 0, true},   {std::nextafter(0x1p126, 0.0), 0, true}, {0x1p126, 0, false},
-        {0x1p125, 1, false},  {0x1p25, 100, true},                     {0x1p26, 100, false},
-        {0x1p-100, 225, true}, {0x1p-100, 226, false},                 {0.0, 1148, true},
-        {0.0, 1149, false},    {0x1p125, -300, true},                  {DBL_MAX, -898, true},
-        {DBL_MAX, -897, false},
-    };
-    for (const Case& c : cases) {
-        EXPECT_EQ(fs::WithinResidue(c.bound, c.sigma) != 0, c.within) << c.bound << " " << c.sigma;
-        if (c.within) {
-            EXPECT_LT(std::ldexp(c.bound, c.sigma + 1), 0x1p127) << c.bound << " " << c.sigma;
+        for (const bool first : {true, false}) {
+            ZELExpCascade::detail::FixedPair pair{};
+            EXPECT_EQ(fs::ScaledPair(first ? q : partner, first ? partner : q, &pair) != 0, c.taken) << first;
+            if (!c.taken) continue;
+            const std::int64_t integers[3] = {first ? pair.a1 : pair.a2, first ? pair.b1 : pair.b2,
+                                              first ? pair.c1 : pair.c2};
+            const double coefficients[3] = {c.a, c.b, c.c};
+            // The power of two, from the largest coefficient and its integer.
+            int k = 0;
+            for (int i = 1; i < 3; ++i)
+                if (std::fabs(coefficients[i]) > std::fabs(coefficients[k])) k = i;
+            const int shift = std::ilogb(coefficients[k]) - std::ilogb(static_cast<double>(integers[k]));
+            for (int i = 0; i < 3; ++i) {
+                EXPECT_LT(std::fabs(static_cast<double>(integers[i])), 0x1p62) << i;
+                EXPECT_EQ(std::ldexp(static_cast<double>(integers[i]), shift), coefficients[i]) << i;
+            }
+            EXPECT_NE((integers[0] | integers[1] | integers[2]) & 1, 0);
         }
     }
 }

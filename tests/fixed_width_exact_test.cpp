@@ -457,6 +457,42 @@ TEST(FixedWidthExact, IntegerPairsWhereTheProductsCross2To126) {
     }
 }
 
+// Where J, L and N all lie in [-2^62, 2^62), M and R are formed in 128 bits;
+// otherwise as wide products. Pairs whose minors straddle that edge: a
+// record of 53-bit integers against itself with one or two coefficients
+// moved by an integer of 7 to 11 bits (the minors near a*delta, 2^60 to
+// 2^64), and records of 30- to 32-bit integers (the products near 2^62),
+// with ties among them: every answer is the exact kind's, on both sides.
+TEST(FixedWidthExact, PairsWhoseMinorsCross2To62) {
+    SampleGenerator gen(0x5eed0033);
+    FailureLog log;
+    const std::size_t count = PropertyCaseCount(20000, 1000000);
+    for (std::size_t i = 0; i < count && !log.Exhausted(); ++i) {
+        QuadraticInput q[2];
+        if (gen.Coin()) {
+            q[0] = {std::fabs(IntegerOfBits(gen, 53)), IntegerOfBits(gen, 53), IntegerOfBits(gen, 53), gen.Coin()};
+            q[1] = q[0];
+            q[1].lowerRoot = gen.Coin();
+            double* fields[3] = {&q[1].a, &q[1].b, &q[1].c};
+            for (int moved = gen.Between(1, 2); moved > 0; --moved) {
+                double* field = fields[gen.Between(0, 2)];
+                const double delta = IntegerOfBits(gen, gen.Between(7, 11));
+                // Kept within 53 bits, so that the record stays exact.
+                if (std::fabs(*field + delta) < 0x1p53) *field += delta;
+            }
+            q[1].a = std::fabs(q[1].a);
+        } else {
+            for (QuadraticInput& r : q) {
+                const int bits = gen.Between(30, 32);
+                r = {std::fabs(IntegerOfBits(gen, bits)), IntegerOfBits(gen, bits), IntegerOfBits(gen, bits), gen.Coin()};
+            }
+            if (gen.OneIn(4)) q[1] = {q[0].a, q[0].b, q[0].c, !q[0].lowerRoot};  // one polynomial, unlinked
+        }
+        if (q[1].a == 0) continue;
+        CheckIntegerPair(q[0], q[1], &log);
+    }
+}
+
 // Shared integer roots: a*(x - r)*(x - s) with a even, so that b = a*(r+s)/2
 // is an integer, with the letters' bit lengths from a few to 53. R = 0 on
 // every pair; the other root of the right record is no tie.

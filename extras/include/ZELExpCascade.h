@@ -38,16 +38,15 @@
 //    AVX2 and FMA code where the processor has both. It decides operands
 //    whose coefficients (and scalar) are zero or lie in [2^-200, 2^200] in
 //    magnitude and are not too close; CompareBatch runs it on blocks. Pairs
-//    it leaves open are settled exactly in the same call where its bounds
-//    allow: with each record scaled by a power of two to integers below
-//    2^62 (short dyadic coefficients, integer records), every determinant it
-//    left uncertain is bounded by twice its error bound, so where that bound
-//    is below 2^126 the determinant is its residue modulo 2^128, formed in
-//    128-bit integer arithmetic. Equal numbers and shared roots (where R = 0
-//    and no rounded value decides) and other near-degenerate pairs of such
-//    records are settled that way; ties of integer records left open on R
-//    alone take a shorter path of the same kind. Compare gives those answers
-//    with kind Kind::FixedWidth.
+//    it leaves open are settled exactly in the same call where both records
+//    are short: each scaled by a power of two to integers below 2^62 (short
+//    dyadic coefficients, integer records, full mantissas at nearby
+//    exponents), the six determinants are formed exactly in integers, as
+//    the fixed-width stage forms them. Equal numbers and shared roots (where
+//    R = 0 and no rounded value decides) and other near-degenerate pairs of
+//    such records are settled that way; ties of integer records left open on
+//    R alone take a shorter path of the same kind. Compare gives those
+//    answers with kind Kind::FixedWidth.
 //  * The fixed-width stage takes each coefficient apart into an integer and
 //    a power of two, brings the integers of a pair to one balanced scale and
 //    decides the module's trees on exact integer signs in __int128 and
@@ -99,7 +98,7 @@ ZELEXP_CASCADE_API Decision Compare(const Quadratic& left, const Quadratic& righ
 // Equal to the per-pair answers. The first stage runs on blocks of pairs (four
 // a step with AVX2, two with generic x86-64 code); after the blocks, the
 // pairs they leave open are settled as the per-pair stage settles them (ties
-// of integer records, then the residues), and the others go through the rest
+// of integer records, then the short records), and the others go through the rest
 // of the cascade one by one. n may be 0 (then the
 // pointers may be null); neither input array may overlap signs. A null array
 // with n > 0 throws std::invalid_argument before anything is read or written.

@@ -10,8 +10,8 @@
 //   FirstStageTable.h   the decision tables, built from the module's trees,
 //   FirstStagePair.h    one pair's state, packed (SSE2) or plain,
 //   FirstStageTies.h    exact ties of integer records settled in integers,
-//   FirstStageResidues.h  other open pairs settled exactly, from the residues
-//                       of their determinants and the stage's bounds.
+//   FirstStageShortRecords.h  other open pairs settled exactly, where both
+//                       records scale to short integers.
 //
 // The kernel's linkage rule. This file is included only by the cascade
 // library's own sources, each built for one instruction set (FirstStage.cpp,
@@ -32,7 +32,7 @@
 
 #include "FirstStageBounds.h"
 #include "FirstStagePair.h"
-#include "FirstStageResidues.h"
+#include "FirstStageShortRecords.h"
 #include "FirstStageTable.h"
 #include "FirstStageTies.h"
 
@@ -61,13 +61,13 @@ inline int ComparePair(const Quadratic& left, const Quadratic& right) {
 using PairContinuation = Decision (*)(const Quadratic& left, const Quadratic& right, InstructionSet set);
 
 // A pair that the table and the tie settling leave open, unlinked, in the
-// default environment: the residues of its determinants where they settle it
-// (FirstStageResidues.h, kind FixedWidth), else Behind. Out of line and
-// reached by a tail call, so that OpenPairThen keeps no stack frame for it.
+// default environment: its exact answer where both records scale to short
+// integers (FirstStageShortRecords.h, kind FixedWidth), else Behind. Out of
+// line and reached by a tail call, so that OpenPairThen keeps no stack frame
+// for it.
 template <PairContinuation Behind, InstructionSet Set>
-ZELEXP_CASCADE_NOINLINE Decision ResiduesThen(const Quadratic& left, const Quadratic& right, int index,
-                                              double boundOfM, double boundOfR) {
-    const int exact = ResidueAnswer(left, right, index, boundOfM, boundOfR);
+ZELEXP_CASCADE_NOINLINE Decision ShortRecordsThen(const Quadratic& left, const Quadratic& right) {
+    const int exact = ShortRecordsAnswer(left, right);
     if (exact != kOpen) return DecisionOf(exact, Kind::FixedWidth);
     return Behind(left, right, Set);
 }
@@ -75,23 +75,23 @@ ZELEXP_CASCADE_NOINLINE Decision ResiduesThen(const Quadratic& left, const Quadr
 // The pair where the table's answer is not taken at once: outside the default
 // floating-point environment, Redo (the bounds hold in the default one alone,
 // FirstStageBounds.h); a linked pair, Behind; otherwise the table's answer,
-// or the tie settled in integers, or the residues above (each kind
+// or the tie settled in integers, or the short records above (each kind
 // FixedWidth). Out of line, so that the kernel's own path keeps no stack
-// frame; Behind, Redo and ResiduesThen are tail calls.
+// frame; Behind, Redo and ShortRecordsThen are tail calls.
 template <PairContinuation Behind, PairContinuation Redo, InstructionSet Set>
 ZELEXP_CASCADE_NOINLINE Decision OpenPairThen(const Quadratic& left, const Quadratic& right, int index,
-                                              double boundOfM, double boundOfR, int answer) {
+                                              double boundOfR, int answer) {
     if (ZELEXP_CASCADE_UNLIKELY(!ZELExpFloatEnvironment::IsDefault())) return Redo(left, right, Set);
     if (left.conjugate == &right) return Behind(left, right, Set);
     if (!IsOpen(answer)) return DecisionOf(answer, Kind::SemiStatic);
     // The state comes as numbers, in registers: as a record it would go
     // through memory. The tie hint plays no part here.
-    const PairState state{index, boundOfM, boundOfR, false};
+    const PairState state{index, boundOfR, false};
     if (IsOpenOnR(answer) && RFitsItsResidue(state)) {
         const int settled = SettledOnR(left, right, answer);
         if (settled != kOpen) return DecisionOf(settled, Kind::FixedWidth);
     }
-    return ResiduesThen<Behind, Set>(left, right, index, boundOfM, boundOfR);
+    return ShortRecordsThen<Behind, Set>(left, right);
 }
 
 // The first stage on a pair, and the continuations above for what it leaves
@@ -106,9 +106,9 @@ inline Decision FirstStageThen(const Quadratic& left, const Quadratic& right) {
     // The probe's branch apart from the others: joined with the hint's, GCC
     // computes both into one flag first, two instructions more on every pair.
     if (ZELEXP_CASCADE_UNLIKELY(!ZELExpFloatEnvironment::IsDefault()))
-        return OpenPairThen<Behind, Redo, Set>(left, right, state.index, state.boundOfM, state.boundOfR, answer);
+        return OpenPairThen<Behind, Redo, Set>(left, right, state.index, state.boundOfR, answer);
     if (!state.tieLikely && !IsOpen(answer) && left.conjugate != &right) return DecisionOf(answer, Kind::SemiStatic);
-    return OpenPairThen<Behind, Redo, Set>(left, right, state.index, state.boundOfM, state.boundOfR, answer);
+    return OpenPairThen<Behind, Redo, Set>(left, right, state.index, state.boundOfR, answer);
 }
 
 // The sign of q - s, or kOpen.
@@ -185,12 +185,11 @@ inline void CompareBlocks(const Quadratic* left, const Quadratic* right, std::si
 
 // A pair that the blocks left open with answer `block`: where that marks a
 // candidate and the records may be integers, the tie settled in integers
-// (SettledOnR); else, for an unlinked pair, the residues (SettledByResidues);
-// otherwise kOpen. The first two tests are bitwise, one branch for both: on
-// data with fractions, candidates at random, the look at b1 keeps it
-// predictable. The blocks keep no state, so E_R is found again in the
-// block's own operations (BoundOfR), and the residues' index and bounds by
-// one pair's kernel, which computes the same values.
+// (SettledOnR); else, for an unlinked pair, the short records
+// (SettledAsShortRecords); otherwise kOpen. The first two tests are bitwise,
+// one branch for both: on data with fractions, candidates at random, the
+// look at b1 keeps it predictable. The blocks keep no state, so E_R is found
+// again in the block's own operations (BoundOfR).
 inline int SettledAfterBlocks(const Quadratic& left, const Quadratic& right, int block) {
     if (IsOpenOnR(block) & MaySettle(left)) {
         if (BoundOfR(CoefficientsOf(left, right)) <= kSmallRBound) {
@@ -199,8 +198,7 @@ inline int SettledAfterBlocks(const Quadratic& left, const Quadratic& right, int
         }
     }
     if (left.conjugate == &right) return kOpen;
-    const PairState state = StateOfPair(left, right);
-    return SettledByResidues(left, right, state.index, state.boundOfM, state.boundOfR);
+    return SettledAsShortRecords(left, right);
 }
 
 }  // namespace

@@ -27,7 +27,6 @@ namespace {
 // into one register and unpacks them again on the kernel's path.)
 struct PairState {
     int index;        // certain bits | sign bits << kSignShift (the type bits apart)
-    double boundOfM;  // E_M
     double boundOfR;  // E_R
     bool tieLikely;   // |R~| < 2^-30 * L~^2: no certificate, a hint for the branch (FirstStageTies.h)
 };
@@ -58,7 +57,7 @@ inline PairState PlainStateOfPair(const Quadratic& left, const Quadratic& right)
         negative |= static_cast<unsigned>(d.value[k] < 0.0) << k;
     }
     certain &= 0u - static_cast<unsigned>(PairInRange(q));
-    return PairState{static_cast<int>((negative << kSignShift) | certain), d.bound[kM], d.bound[kR], false};
+    return PairState{static_cast<int>((negative << kSignShift) | certain), d.bound[kR], false};
 }
 
 #if defined(__SSE2__)
@@ -121,8 +120,7 @@ inline PairState PackedStateOfPair(const Quadratic& left, const Quadratic& right
     certain &= 0u - static_cast<unsigned>(_mm_movemask_pd(gate) == 3);
     const bool tieLikely =
         (_mm_movemask_pd(_mm_cmplt_pd(PackedMagnitude(mr), _mm_mul_pd(aLL, Load(kTieHintBoth)))) & 2) != 0;
-    return PairState{static_cast<int>((negative << kSignShift) | certain), _mm_cvtsd_f64(eMR), _mm_cvtsd_f64(High(eMR)),
-                     tieLikely};
+    return PairState{static_cast<int>((negative << kSignShift) | certain), _mm_cvtsd_f64(High(eMR)), tieLikely};
 }
 
 inline PairState StateOfPair(const Quadratic& left, const Quadratic& right) { return PackedStateOfPair(left, right); }

@@ -3,10 +3,10 @@
 
 // Exact ties of integer records, settled by the first stage in the same call:
 // the sign of R in 128-bit integers for a pair that the doubles leave open on
-// R alone. The general form, for any open pair whose records scale to short
-// integers, is FirstStageResidues.h; this is its fast case on the path of
-// integer ties, where six conversions test the records and only J, L, N and
-// R are formed.
+// R alone. The general form, all six signs exact for any open pair whose
+// records scale to short integers, is FirstStageShortRecords.h; this is the
+// fast case on the path of integer ties, where six conversions test the
+// records and only J, L, N and R's residue are formed.
 //
 // On a tie (equal numbers, a shared root) R = 0, and no rounded value
 // certifies a zero: the stage certifies J, K, L, M, N and leaves the pair open
@@ -54,7 +54,6 @@
 #include <ZELExpCascade/detail/Int128.h>
 
 #include "FirstStagePair.h"
-#include "FirstStageResidues.h"
 #include "FirstStageTable.h"
 
 namespace ZELExpCascade {
@@ -87,7 +86,7 @@ struct IntegerPair {
 // instruction gives INT64_MIN there (-2^63 converts back to v only for
 // v = -2^63, which it is); elsewhere such v are replaced by 0 first, so that
 // the conversion is always defined.
-inline std::int64_t Truncated(double v) {
+ZELEXP_CASCADE_ALWAYS_INLINE std::int64_t Truncated(double v) {
 #if defined(__SSE2__) && defined(__x86_64__)
     return _mm_cvttsd_si64(_mm_set_sd(v));
 #else
@@ -140,7 +139,10 @@ inline Minors MinorsOf(const IntegerPair& p) {
 
 // The sign of the residue of R read in two's complement: -1, 0 or +1. It is
 // the sign of R when |R| < 2^127.
-inline int SignOfResidueOfR(const Minors& m) { return SignOfResidue(4 * m.j * m.n - m.l * m.l); }
+inline int SignOfResidueOfR(const Minors& m) {
+    const UInt128 r = 4 * m.j * m.n - m.l * m.l;
+    return static_cast<int>(r != 0) - 2 * static_cast<int>(r >> 127);
+}
 
 #endif
 

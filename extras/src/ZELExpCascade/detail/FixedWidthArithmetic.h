@@ -4,7 +4,7 @@
 // The fixed-width stage's arithmetic: a double taken apart by its bit pattern
 // into an integer and a power of two, the exponents a letter may be brought
 // to, and products of 128-bit integers as a sign and four 64-bit limbs, with
-// their comparison. Integer operations only. Where the compiler has no
+// the sign of their difference. Integer operations only. Where the compiler has no
 // 128-bit integers (ZELEXP_CASCADE_HAVE_INT128 undefined) this header is
 // empty and the stage is skipped (FixedWidthExact.h).
 
@@ -84,13 +84,25 @@ ZELEXP_CASCADE_ALWAYS_INLINE std::int64_t ScaledMantissa(const FixedDouble& d, i
     return d.m * (std::int64_t{1} << ((d.low - exponent) & 63));
 }
 
-ZELEXP_CASCADE_ALWAYS_INLINE int SignOfInt(Int128 v) { return (v > 0) - (v < 0); }
+// From the halves: whether any bit is set, less twice the sign bit (fewer
+// instructions than two 128-bit comparisons).
+ZELEXP_CASCADE_ALWAYS_INLINE int SignOfInt(Int128 v) {
+    const std::uint64_t high = static_cast<std::uint64_t>(static_cast<UInt128>(v) >> 64);
+    const std::uint64_t low = static_cast<std::uint64_t>(v);
+    return static_cast<int>((high | low) != 0) - 2 * static_cast<int>(high >> 63);
+}
 
 // A 64-bit integer widened, so that products with it are formed in 128 bits.
 ZELEXP_CASCADE_ALWAYS_INLINE Int128 Int128Of(std::int64_t v) { return static_cast<Int128>(v); }
 
 // ---------------------------------------------------------------------------
-// Wide products, as a sign and a magnitude of two 128-bit halves.
+// Wide products, as a sign and a magnitude of two 128-bit halves. Written
+// without branches: on fresh data the signs of the factors come at random,
+// and a branch on them is mispredicted every other time. Their operands are
+// below 2^127 in magnitude by the bit budget of their callers
+// (FixedWidthExact.h), whose edges the tests cross; no assertion here, since
+// the first stage's kernel calls them and may call nothing out of line
+// (FirstStage.h).
 
 struct WideProduct {
     int sign;
@@ -103,13 +115,28 @@ ZELEXP_CASCADE_ALWAYS_INLINE UInt128 MagnitudeOf(Int128 v) {
     return (static_cast<UInt128>(v) ^ mask) - mask;
 }
 
+ZELEXP_CASCADE_ALWAYS_INLINE std::uint64_t MagnitudeOf(std::int64_t v) {
+    const std::uint64_t mask = static_cast<std::uint64_t>(v >> 63);
+    return (static_cast<std::uint64_t>(v) ^ mask) - mask;
+}
+
+// x*y - z*w modulo 2^64, as a signed 64-bit integer: the low half of the
+// 128-bit difference, and that difference itself where it lies in 64 bits.
+ZELEXP_CASCADE_ALWAYS_INLINE std::int64_t LowCrossDifference(std::int64_t x, std::int64_t y, std::int64_t z,
+                                                             std::int64_t w) {
+    const std::uint64_t low = static_cast<std::uint64_t>(x) * static_cast<std::uint64_t>(y) -
+                              static_cast<std::uint64_t>(z) * static_cast<std::uint64_t>(w);
+    return static_cast<std::int64_t>(low);
+}
+
+// v in [-2^62, 2^62): then v + 2^62 lies in [0, 2^63).
+ZELEXP_CASCADE_ALWAYS_INLINE bool FitsIn62Bits(Int128 v) {
+    return (static_cast<UInt128>(v) + (UInt128{1} << 62)) >> 63 == 0;
+}
+
 // x*y for |x|, |y| < 2^127: the magnitude as x1*y1*2^128 + (x1*y0 + x0*y1)*2^64
 // + x0*y0 on 64-bit halves, with the carries of the middle column.
-// Below 2^127 in magnitude: the widest operand the wide products take.
-ZELEXP_CASCADE_ALWAYS_INLINE bool Below127Bits(Int128 v) { return MagnitudeOf(v) >> 127 == 0; }
-
 ZELEXP_CASCADE_ALWAYS_INLINE WideProduct WideMultiply(Int128 x, Int128 y) {
-    ZELEXP_ASSERT(Below127Bits(x) && Below127Bits(y));
     const UInt128 u = MagnitudeOf(x), v = MagnitudeOf(y);
     const std::uint64_t u0 = static_cast<std::uint64_t>(u), u1 = static_cast<std::uint64_t>(u >> 64);
     const std::uint64_t v0 = static_cast<std::uint64_t>(v), v1 = static_cast<std::uint64_t>(v >> 64);
@@ -129,8 +156,7 @@ ZELEXP_CASCADE_ALWAYS_INLINE WideProduct WideMultiply(Int128 x, Int128 y) {
 
 // x*y for a 64-bit x and |y| < 2^127: two products of halves, x*y1*2^64 + x*y0.
 ZELEXP_CASCADE_ALWAYS_INLINE WideProduct WideMultiply(std::int64_t x, Int128 y) {
-    ZELEXP_ASSERT(Below127Bits(y));
-    const std::uint64_t u = static_cast<std::uint64_t>(x < 0 ? -static_cast<Int128>(x) : x);
+    const std::uint64_t u = MagnitudeOf(x);
     const UInt128 v = MagnitudeOf(y);
     const UInt128 p0 = static_cast<UInt128>(u) * static_cast<std::uint64_t>(v);
     const UInt128 p1 = static_cast<UInt128>(u) * static_cast<std::uint64_t>(v >> 64);
@@ -144,7 +170,6 @@ ZELEXP_CASCADE_ALWAYS_INLINE WideProduct WideMultiply(std::int64_t x, Int128 y) 
 
 // x*x for |x| < 2^127: three products of halves, the middle one doubled.
 ZELEXP_CASCADE_ALWAYS_INLINE WideProduct WideSquare(Int128 x) {
-    ZELEXP_ASSERT(Below127Bits(x));
     const UInt128 u = MagnitudeOf(x);
     const std::uint64_t u0 = static_cast<std::uint64_t>(u), u1 = static_cast<std::uint64_t>(u >> 64);
     const UInt128 p00 = static_cast<UInt128>(u0) * u0;
@@ -159,18 +184,23 @@ ZELEXP_CASCADE_ALWAYS_INLINE WideProduct WideSquare(Int128 x) {
     return p;
 }
 
-// The sign of |p| - |q|, high halves first.
+// The sign of |p| - |q|: the borrow out of the difference of the magnitudes,
+// and whether it is zero.
 ZELEXP_CASCADE_ALWAYS_INLINE int CompareMagnitudes(const WideProduct& p, const WideProduct& q) {
-    const int high = (p.high > q.high) - (p.high < q.high);
-    const int low = (p.low > q.low) - (p.low < q.low);
-    return high != 0 ? high : low;
+    const UInt128 borrowLow = p.low < q.low;
+    const UInt128 high = p.high - q.high - borrowLow;
+    const int below = (p.high < q.high) | ((p.high == q.high) & (borrowLow != 0));
+    const int equal = ((high | (p.low - q.low)) == 0);
+    return (1 - equal) - 2 * below;
 }
 
 // The sign of p - q. With different signs the difference has the sign of
 // p.sign - q.sign; with one sign s it is s times the order of the magnitudes.
+// Both are formed, and one is taken by arithmetic on the flag.
 ZELEXP_CASCADE_ALWAYS_INLINE int SignOfDifference(const WideProduct& p, const WideProduct& q) {
     const int apart = (p.sign > q.sign) - (p.sign < q.sign);
-    return p.sign != q.sign ? apart : p.sign * CompareMagnitudes(p, q);
+    const int same = p.sign == q.sign;
+    return same * p.sign * CompareMagnitudes(p, q) + (1 - same) * apart;
 }
 
 #endif

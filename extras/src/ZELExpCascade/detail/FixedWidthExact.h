@@ -156,9 +156,23 @@ ZELEXP_CASCADE_ALWAYS_INLINE PairSigns SignsOf(const FixedPair& p) {
     const Int128 l = a1c2 - a2c1;
     const Int128 n = Int128Of(p.b1) * p.c2 - Int128Of(p.b2) * p.c1;
     const Int128 k = (a1c2 + a2c1) - 2 * (Int128Of(p.b1) * p.b2);
-    // M = (2*B1)*J - A1*L and R = (4*J)*N - L*L, as differences of wide products.
-    const int m = SignOfDifference(WideMultiply(2 * p.b1, j), WideMultiply(p.a1, l));
-    const int r = SignOfDifference(WideMultiply(4 * j, n), WideSquare(l));
+    // M = (2*B1)*J - A1*L and R = (4*J)*N - L*L. Where J, L and N are below
+    // 2^62, as where the records are close and the minors cancel, both are
+    // exact in 128 bits: |2*B1*J| < 2^125, |A1*L| < 2^124, |4*J*N| < 2^126 and
+    // L*L < 2^124. Otherwise they are differences of wide products.
+    int m, r;
+    if (FitsIn62Bits(j) & FitsIn62Bits(l) & FitsIn62Bits(n)) {
+        // Their low halves, formed again in 64-bit arithmetic: taken from the
+        // 128-bit values, GCC widens them back and multiplies in 128 bits.
+        const std::int64_t j64 = LowCrossDifference(p.a1, p.b2, p.a2, p.b1);
+        const std::int64_t l64 = LowCrossDifference(p.a1, p.c2, p.a2, p.c1);
+        const std::int64_t n64 = LowCrossDifference(p.b1, p.c2, p.b2, p.c1);
+        m = SignOfInt(Int128Of(2 * p.b1) * j64 - Int128Of(p.a1) * l64);
+        r = SignOfInt(4 * (Int128Of(j64) * n64) - Int128Of(l64) * l64);
+    } else {
+        m = SignOfDifference(WideMultiply(2 * p.b1, j), WideMultiply(p.a1, l));
+        r = SignOfDifference(WideMultiply(4 * j, n), WideSquare(l));
+    }
     return PairSigns{SignOfInt(j), SignOfInt(k), SignOfInt(l), m, SignOfInt(n), r};
 }
 

@@ -66,6 +66,36 @@ ZELEXP_CASCADE_ALWAYS_INLINE constexpr int PairTreeAnswer(const PairSigns& s, bo
     return leftLower == rightLower ? same : opposite;
 }
 
+// The same answers read from a table of every sign pattern and both flags,
+// 3^6 * 4 entries: no branch at all. GCC compiles the select form above into
+// branches on the flags and on some signs, which mispredict where both come
+// at random, as in the exact stages' near-degenerate pairs.
+struct PairTreeTable {
+    signed char answer[729 * 4];
+};
+
+ZELEXP_CASCADE_ALWAYS_INLINE constexpr int PairTreeIndex(const PairSigns& s, bool leftLower, bool rightLower) {
+    return (s.j + 1) + 3 * (s.k + 1) + 9 * (s.l + 1) + 27 * (s.m + 1) + 81 * (s.n + 1) + 243 * (s.r + 1) +
+           729 * ((leftLower ? 2 : 0) + (rightLower ? 1 : 0));
+}
+
+constexpr PairTreeTable MakePairTreeTable() {
+    PairTreeTable t{};
+    for (int i = 0; i < 729 * 4; ++i) {
+        const int flags = i / 729, code = i % 729;
+        const PairSigns s{code % 3 - 1, code / 3 % 3 - 1, code / 9 % 3 - 1, code / 27 % 3 - 1, code / 81 % 3 - 1,
+                          code / 243 - 1};
+        t.answer[i] = static_cast<signed char>(PairTreeAnswer(s, (flags & 2) != 0, (flags & 1) != 0));
+    }
+    return t;
+}
+
+constexpr PairTreeTable kPairTree = MakePairTreeTable();
+
+ZELEXP_CASCADE_ALWAYS_INLINE int PairTableAnswer(const PairSigns& s, bool leftLower, bool rightLower) {
+    return kPairTree.answer[PairTreeIndex(s, leftLower, rightLower)];
+}
+
 // With J = 0 (the vertices b/a coincide) the trees read L alone: the roots
 // are then ordered by the widths of their pairs, which L compares. Checked
 // below over every completion of the other signs; a stage that knows J = 0
