@@ -1144,6 +1144,45 @@ TEST(FirstStageBatch, EqualsThePerPairAnswersOnEveryFamilyPathAndTail) {
     ZELExpCascade::CompareBatch(left.data(), right.data(), 0, nullptr);
 }
 
+// The batch finds its open pairs sixteen answers at a time and settles them
+// one way where at most eight of the sixteen are open and another where more
+// are: groups with 0, 1, 8, 9 and 16 open pairs (ties of integer records,
+// equal numbers of short records, equal numbers that go on to the later
+// stages) among decided ones, at every start offset modulo 16, give the
+// per-pair answers.
+TEST(FirstStageBatch, OpenPairsInEveryCountPerSixteen) {
+    const std::pair<Quadratic, Quadratic> decided{{1, 0, -1, true}, {1, 10, 99, true}};
+    const std::pair<Quadratic, Quadratic> open[] = {
+        {{4, 5, 4, true}, {4, 3, 2, true}},                        // a shared root of integer records
+        {{0.5, 0.375, 0.125, true}, {1.5, 1.125, 0.375, true}},    // proportional short records
+        {{0x1p-30, 0x1p10 + 0x1p-30, 0x1p40, true}, {0x3p-30, 0x3p10 + 0x3p-30, 0x3p40, true}},  // 71 bits
+    };
+    EXPECT_FALSE(fs::IsOpen(fs::BlockAnswerOfPair(decided.first, decided.second)));
+    for (const auto& p : open) EXPECT_TRUE(fs::IsOpen(fs::BlockAnswerOfPair(p.first, p.second))) << Text(p.first);
+    std::vector<Quadratic> left, right;
+    int kind = 0;
+    for (const int count : {0, 1, 8, 9, 16, 5, 16, 0, 12}) {
+        for (int j = 0; j < 16; ++j) {
+            const bool isOpen = (j * 7) % 16 < count;
+            const std::pair<Quadratic, Quadratic>& p = isOpen ? open[kind++ % 3] : decided;
+            left.push_back(p.first), right.push_back(p.second);
+        }
+    }
+    std::vector<std::int8_t> expected(left.size());
+    for (std::size_t i = 0; i < left.size(); ++i) {
+        expected[i] = static_cast<std::int8_t>(ZELExpCascade::Compare(left[i], right[i]).sign);
+        EXPECT_EQ(expected[i], ExactAnswer(left[i], right[i])) << i;
+    }
+    for (const InstructionSet set : kSets) {
+        for (std::size_t offset = 0; offset < 16; ++offset) {
+            std::vector<std::int8_t> signs(left.size() - offset, 7);
+            ZELExpCascade::CompareBatch(left.data() + offset, right.data() + offset, signs.size(), signs.data(), set);
+            for (std::size_t i = 0; i < signs.size(); ++i)
+                ASSERT_EQ(signs[i], expected[offset + i]) << SetName(set) << " offset " << offset << " pair " << offset + i;
+        }
+    }
+}
+
 TEST(FirstStageBatch, NumbersAgainstDoublesEqualThePerPairAnswers) {
     SampleGenerator generator(0xba7c5);
     std::vector<Quadratic> q;

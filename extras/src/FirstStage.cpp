@@ -15,6 +15,11 @@
 #include <atomic>
 #include <stdexcept>
 
+#if defined(__SSE2__) && (defined(__GNUC__) || defined(__clang__))
+#include <emmintrin.h>
+#define ZELEXP_CASCADE_SCANS_SIXTEEN 1
+#endif
+
 #include <ZELExpCascade/detail/Cascade.h>
 #include <ZELExpCascade/detail/Config.h>
 #include <ZELExpFloatEnvironment.h>
@@ -194,15 +199,41 @@ void RequireArrays(bool present, const char* message) {
 
 // The batches' bodies: the first stage on blocks, then the stages behind it
 // on the questions it leaves open.
+ZELEXP_CASCADE_ALWAYS_INLINE void SettleOpenPair(const Quadratic* left, const Quadratic* right, std::size_t i,
+                                                 std::int8_t* signs, InstructionSet set) {
+    const int settled = semistatic::SettledAfterBlocks(left[i], right[i], signs[i]);
+    signs[i] = static_cast<std::int8_t>(settled != semistatic::kOpen ? settled
+                                                                     : PairLeftOpen(left[i], right[i], set).sign);
+}
+
+// The open pairs are found sixteen answers at a time, as a mask of the bytes
+// below -1 (the open marks), and taken from it lowest bit first. Where open
+// pairs come at random (a third of circle ties, three quarters of
+// near-degenerate data), a branch per pair on whether it is open is
+// mispredicted on many of them; the mask's loop mispredicts about once per
+// sixteen pairs, and where a batch is decided whole it costs a few
+// instructions per sixteen pairs.
 void PairBatchInDefault(const Quadratic* left, const Quadratic* right, std::size_t n, std::int8_t* signs,
                         InstructionSet set) {
     FirstStageBlocks(left, right, n, signs, set);
-    for (std::size_t i = 0; i < n; ++i) {
-        if (!semistatic::IsOpen(signs[i])) continue;
-        const int settled = semistatic::SettledAfterBlocks(left[i], right[i], signs[i]);
-        signs[i] = static_cast<std::int8_t>(settled != semistatic::kOpen ? settled
-                                                                         : PairLeftOpen(left[i], right[i], set).sign);
+    std::size_t i = 0;
+#if defined(ZELEXP_CASCADE_SCANS_SIXTEEN)
+    for (; i + 16 <= n; i += 16) {
+        const __m128i answers = _mm_loadu_si128(reinterpret_cast<const __m128i*>(signs + i));
+        unsigned open = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmplt_epi8(answers, _mm_set1_epi8(-1))));
+        if (__builtin_popcount(open) > 8) {
+            for (std::size_t k = i; k < i + 16; ++k)
+                if (semistatic::IsOpen(signs[k])) SettleOpenPair(left, right, k, signs, set);
+            continue;
+        }
+        while (open != 0) {
+            SettleOpenPair(left, right, i + static_cast<std::size_t>(__builtin_ctz(open)), signs, set);
+            open &= open - 1;
+        }
     }
+#endif
+    for (; i < n; ++i)
+        if (semistatic::IsOpen(signs[i])) SettleOpenPair(left, right, i, signs, set);
 }
 
 void ScalarBatchInDefault(const Quadratic* q, const double* s, std::size_t n, std::int8_t* signs,
