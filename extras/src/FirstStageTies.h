@@ -154,8 +154,11 @@ inline int SignOfResidueOfR(const Minors& m) {
 // on doubles keep a short path.
 ZELEXP_CASCADE_NOINLINE int SettledOnR(const Quadratic& left, const Quadratic& right, int mark) {
 #if defined(ZELEXP_SEMI_STATIC_SETTLES_R)
+    // b1 first, as the batch does before the call (MaySettle): records with
+    // fractions, short dyadic ones among them, go on to the short records
+    // after a single conversion instead of six.
     IntegerPair p;
-    if (!IntegersOf(left, right, &p)) return kOpen;
+    if (!MaySettle(left) || !IntegersOf(left, right, &p)) return kOpen;
     const int signOfR = SignOfResidueOfR(MinorsOf(p));
     return mark == kOpenOnR ? signOfR : -signOfR;
 #else
