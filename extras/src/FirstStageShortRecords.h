@@ -12,22 +12,27 @@
 // record's lowest set bit to the top of its largest coefficient is at most
 // 62 bits, each scaled coefficient is below 2^62, which is the fixed-width
 // stage's budget (FixedWidthExact.h): its integer signs (SignsOf) are then
-// exact, J, K, L, N in 128 bits and M, R as differences of 256-bit products.
-// The module's trees read those six signs (Trees.h), so the answer is the
-// exact one, ties, shared roots and equal numbers included, as the
-// fixed-width stage would give it (kind FixedWidth).
+// exact, J, K, L, N in 128 bits, and M and R in 128 bits too where J, L and
+// N lie below 2^62 (near-degenerate pairs, whose minors cancel), else as
+// differences of wide products. The module's trees read those six signs
+// (Trees.h, from their table), so the answer is the exact one, ties, shared
+// roots and equal numbers included, as the fixed-width stage would give it
+// (kind FixedWidth).
 //
 // Why here and not only in that stage. Its scaling brings each letter of the
 // two records to a common exponent, which takes a dozen exponent bounds and
-// selects per pair; a record taken at its own lowest bit needs one minimum
-// and one maximum. Short dyadic records, which near-degenerate data and exact
-// constructions produce, and full 53-bit mantissas at nearby exponents pass;
-// records whose coefficients lie far apart in magnitude do not and go on to
-// that stage, whose letter-wise scaling fits more of them.
+// selects per pair; a record scaled on its own needs its largest magnitude,
+// three products and a test that they are integers. Short dyadic records,
+// which near-degenerate data and exact constructions produce, and full
+// 53-bit mantissas at nearby exponents pass; records whose coefficients lie
+// far apart in magnitude do not and go on to that stage, whose letter-wise
+// scaling fits more of them.
 //
-// Integer operations only: the scaling reads the bit patterns and the signs
-// come from integer products, so the answer does not depend on the
-// floating-point environment.
+// The environment. The scaling multiplies by powers of two and truncates,
+// which is exact in the default floating-point environment (no flush of
+// subnormal values to zero); this path runs only there, after the stage's
+// probe or inside a batch's switch to it. The signs come from integer
+// products.
 //
 // Part of the kernel (FirstStage.h), under its linkage rule: it calls only
 // forced-inline helpers of the cascade's detail headers.
