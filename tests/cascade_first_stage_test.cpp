@@ -1145,16 +1145,17 @@ TEST(FirstStageBatch, EqualsThePerPairAnswersOnEveryFamilyPathAndTail) {
 }
 
 // The batch finds its open pairs sixteen answers at a time and settles them
-// one way where at most eight of the sixteen are open and another where more
-// are: groups with 0, 1, 8, 9 and 16 open pairs (ties of integer records,
-// equal numbers of short records, equal numbers that go on to the later
-// stages) among decided ones, at every start offset modulo 16, give the
-// per-pair answers.
+// two at a time, side by side where neither is a tie candidate: groups with
+// 0, 1, 8, 9 and 16 open pairs (ties of integer records, equal numbers and a
+// shared root of short records, equal numbers that go on to the later
+// stages, so that every two kinds meet in a couple) among decided ones, at
+// every start offset modulo 16, give the per-pair answers.
 TEST(FirstStageBatch, OpenPairsInEveryCountPerSixteen) {
     const std::pair<Quadratic, Quadratic> decided{{1, 0, -1, true}, {1, 10, 99, true}};
     const std::pair<Quadratic, Quadratic> open[] = {
         {{4, 5, 4, true}, {4, 3, 2, true}},                        // a shared root of integer records
         {{0.5, 0.375, 0.125, true}, {1.5, 1.125, 0.375, true}},    // proportional short records
+        {{1, 0.75, 0.5, true}, {2, 2.5, 2, true}},                 // a shared root 0.5 of short records
         {{0x1p-30, 0x1p10 + 0x1p-30, 0x1p40, true}, {0x3p-30, 0x3p10 + 0x3p-30, 0x3p40, true}},  // 71 bits
     };
     EXPECT_FALSE(fs::IsOpen(fs::BlockAnswerOfPair(decided.first, decided.second)));
@@ -1164,7 +1165,7 @@ TEST(FirstStageBatch, OpenPairsInEveryCountPerSixteen) {
     for (const int count : {0, 1, 8, 9, 16, 5, 16, 0, 12}) {
         for (int j = 0; j < 16; ++j) {
             const bool isOpen = (j * 7) % 16 < count;
-            const std::pair<Quadratic, Quadratic>& p = isOpen ? open[kind++ % 3] : decided;
+            const std::pair<Quadratic, Quadratic>& p = isOpen ? open[kind++ % 4] : decided;
             left.push_back(p.first), right.push_back(p.second);
         }
     }

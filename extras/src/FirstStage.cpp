@@ -206,13 +206,22 @@ ZELEXP_CASCADE_ALWAYS_INLINE void SettleOpenPair(const Quadratic* left, const Qu
                                                                      : PairLeftOpen(left[i], right[i], set).sign);
 }
 
+ZELEXP_CASCADE_ALWAYS_INLINE void SettleOpenPairs(const Quadratic* left, const Quadratic* right, std::size_t i,
+                                                  std::size_t j, std::int8_t* signs, InstructionSet set) {
+    int first, second;
+    semistatic::SettledAfterBlocks(left[i], right[i], signs[i], left[j], right[j], signs[j], &first, &second);
+    signs[i] = static_cast<std::int8_t>(first != semistatic::kOpen ? first : PairLeftOpen(left[i], right[i], set).sign);
+    signs[j] = static_cast<std::int8_t>(second != semistatic::kOpen ? second
+                                                                    : PairLeftOpen(left[j], right[j], set).sign);
+}
+
 // The open pairs are found sixteen answers at a time, as a mask of the bytes
-// below -1 (the open marks), and taken from it lowest bit first. Where open
-// pairs come at random (a third of circle ties, three quarters of
-// near-degenerate data), a branch per pair on whether it is open is
-// mispredicted on many of them; the mask's loop mispredicts about once per
-// sixteen pairs, and where a batch is decided whole it costs a few
-// instructions per sixteen pairs.
+// below -1 (the open marks), and taken from it lowest bit first, two at a
+// time. Where open pairs come at random (a third of circle ties), a branch
+// per pair on whether it is open is mispredicted on many of them; the mask's
+// loop mispredicts about once per sixteen pairs, and where a batch is
+// decided whole it costs a few instructions per sixteen pairs. Two open
+// pairs go to the short records side by side (SettledAfterBlocks).
 void PairBatchInDefault(const Quadratic* left, const Quadratic* right, std::size_t n, std::int8_t* signs,
                         InstructionSet set) {
     FirstStageBlocks(left, right, n, signs, set);
@@ -221,14 +230,16 @@ void PairBatchInDefault(const Quadratic* left, const Quadratic* right, std::size
     for (; i + 16 <= n; i += 16) {
         const __m128i answers = _mm_loadu_si128(reinterpret_cast<const __m128i*>(signs + i));
         unsigned open = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmplt_epi8(answers, _mm_set1_epi8(-1))));
-        if (__builtin_popcount(open) > 8) {
-            for (std::size_t k = i; k < i + 16; ++k)
-                if (semistatic::IsOpen(signs[k])) SettleOpenPair(left, right, k, signs, set);
-            continue;
-        }
         while (open != 0) {
-            SettleOpenPair(left, right, i + static_cast<std::size_t>(__builtin_ctz(open)), signs, set);
+            const std::size_t k0 = i + static_cast<std::size_t>(__builtin_ctz(open));
             open &= open - 1;
+            if (open == 0) {
+                SettleOpenPair(left, right, k0, signs, set);
+                break;
+            }
+            const std::size_t k1 = i + static_cast<std::size_t>(__builtin_ctz(open));
+            open &= open - 1;
+            SettleOpenPairs(left, right, k0, k1, signs, set);
         }
     }
 #endif

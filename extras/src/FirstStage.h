@@ -201,6 +201,21 @@ inline int SettledAfterBlocks(const Quadratic& left, const Quadratic& right, int
     return SettledAsShortRecords(left, right);
 }
 
+// Two pairs that the blocks left open, *first and *second each settled as
+// SettledAfterBlocks would settle it: where neither is a tie candidate nor
+// linked, their short records side by side; otherwise one after the other.
+inline void SettledAfterBlocks(const Quadratic& left0, const Quadratic& right0, int block0, const Quadratic& left1,
+                               const Quadratic& right1, int block1, int* first, int* second) {
+    const bool alone = (IsOpenOnR(block0) & MaySettle(left0)) | (IsOpenOnR(block1) & MaySettle(left1)) |
+                       (left0.conjugate == &right0) | (left1.conjugate == &right1);
+    if (alone) {
+        *first = SettledAfterBlocks(left0, right0, block0);
+        *second = SettledAfterBlocks(left1, right1, block1);
+        return;
+    }
+    SettledAsShortRecords(left0, right0, left1, right1, first, second);
+}
+
 }  // namespace
 }  // namespace semistatic
 }  // namespace ZELExpCascade

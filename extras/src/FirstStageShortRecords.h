@@ -162,9 +162,31 @@ ZELEXP_CASCADE_NOINLINE int SettledAsShortRecords(const Quadratic& left, const Q
     return ShortRecordsAnswer(left, right);
 }
 
+// Two pairs of a batch side by side, *first and *second each the answer or
+// kOpen: the two chains of dependent operations interleave, where one pair
+// at a time leaves the processor waiting on each (near-degenerate batches
+// about 10% faster). A pair that is not taken is formed on zeros, so that
+// whatever its truncations gave, no product overflows.
+ZELEXP_CASCADE_NOINLINE void SettledAsShortRecords(const Quadratic& left0, const Quadratic& right0,
+                                                   const Quadratic& left1, const Quadratic& right1, int* first,
+                                                   int* second) {
+    detail::FixedPair p0, p1;
+    const int taken0 = ScaledPair(left0, right0, &p0), taken1 = ScaledPair(left1, right1, &p1);
+    if (!taken0) p0 = detail::FixedPair{0, 0, 0, 0, 0, 0};
+    if (!taken1) p1 = detail::FixedPair{0, 0, 0, 0, 0, 0};
+    const int answer0 = detail::PairTableAnswer(detail::SignsOf(p0), left0.lowerRoot, right0.lowerRoot);
+    const int answer1 = detail::PairTableAnswer(detail::SignsOf(p1), left1.lowerRoot, right1.lowerRoot);
+    *first = taken0 ? answer0 : kOpen;
+    *second = taken1 ? answer1 : kOpen;
+}
+
 #else
 inline int ShortRecordsAnswer(const Quadratic&, const Quadratic&) { return kOpen; }
 inline int SettledAsShortRecords(const Quadratic&, const Quadratic&) { return kOpen; }
+inline void SettledAsShortRecords(const Quadratic&, const Quadratic&, const Quadratic&, const Quadratic&, int* first,
+                                  int* second) {
+    *first = kOpen, *second = kOpen;
+}
 #endif
 
 }  // namespace
