@@ -183,15 +183,23 @@ inline void CompareBlocks(const Quadratic* left, const Quadratic* right, std::si
 }
 #endif
 
+// Whether the blocks' answer marks the pair open on R alone and its b1 is an
+// integer: a candidate for the tie settling. Both tests bitwise, one branch
+// for both, in ints (a bitwise operation on two bools draws a warning).
+inline int TieCandidate(int block, const Quadratic& left) {
+    const int openOnR = IsOpenOnR(block);
+    return openOnR & static_cast<int>(MaySettle(left));
+}
+
 // A pair that the blocks left open with answer `block`: where that marks a
 // candidate and the records may be integers, the tie settled in integers
 // (SettledOnR); else, for an unlinked pair, the short records
-// (SettledAsShortRecords); otherwise kOpen. The first two tests are bitwise,
-// one branch for both: on data with fractions, candidates at random, the
-// look at b1 keeps it predictable. The blocks keep no state, so E_R is found
-// again in the block's own operations (BoundOfR).
+// (SettledAsShortRecords); otherwise kOpen. On data with fractions,
+// candidates at random, the look at b1 keeps the branch predictable. The
+// blocks keep no state, so E_R is found again in the block's own operations
+// (BoundOfR).
 inline int SettledAfterBlocks(const Quadratic& left, const Quadratic& right, int block) {
-    if (IsOpenOnR(block) & MaySettle(left)) {
+    if (TieCandidate(block, left)) {
         if (BoundOfR(CoefficientsOf(left, right)) <= kSmallRBound) {
             const int settled = SettledOnR(left, right, block);
             if (settled != kOpen) return settled;
@@ -206,8 +214,8 @@ inline int SettledAfterBlocks(const Quadratic& left, const Quadratic& right, int
 // linked, their short records side by side; otherwise one after the other.
 inline void SettledAfterBlocks(const Quadratic& left0, const Quadratic& right0, int block0, const Quadratic& left1,
                                const Quadratic& right1, int block1, int* first, int* second) {
-    const bool alone = (IsOpenOnR(block0) & MaySettle(left0)) | (IsOpenOnR(block1) & MaySettle(left1)) |
-                       (left0.conjugate == &right0) | (left1.conjugate == &right1);
+    const int linked = (left0.conjugate == &right0) | static_cast<int>(left1.conjugate == &right1);
+    const int alone = TieCandidate(block0, left0) | TieCandidate(block1, left1) | linked;
     if (alone) {
         *first = SettledAfterBlocks(left0, right0, block0);
         *second = SettledAfterBlocks(left1, right1, block1);

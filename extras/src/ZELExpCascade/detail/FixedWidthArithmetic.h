@@ -130,8 +130,8 @@ ZELEXP_CASCADE_ALWAYS_INLINE std::int64_t LowCrossDifference(std::int64_t x, std
 }
 
 // v in [-2^62, 2^62): then v + 2^62 lies in [0, 2^63).
-ZELEXP_CASCADE_ALWAYS_INLINE bool FitsIn62Bits(Int128 v) {
-    return (static_cast<UInt128>(v) + (UInt128{1} << 62)) >> 63 == 0;
+ZELEXP_CASCADE_ALWAYS_INLINE int FitsIn62Bits(Int128 v) {
+    return static_cast<int>((static_cast<UInt128>(v) + (UInt128{1} << 62)) >> 63 == 0);
 }
 
 // x*y for |x|, |y| < 2^127: the magnitude as x1*y1*2^128 + (x1*y0 + x0*y1)*2^64
