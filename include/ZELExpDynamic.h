@@ -112,7 +112,7 @@ inline bool ProductIndex(std::uint32_t i, std::uint32_t j, std::uint32_t& out) {
 // x + y: values and magnitudes add; index max(x.index, y.index) + 1.
 inline ZELExpDynamic operator+(const ZELExpDynamic& x, const ZELExpDynamic& y) {
     const double value = x.value + y.value;
-    std::uint32_t index;
+    std::uint32_t index = 0;  // set by SumIndex where it returns true
     if (!ZELExpDynamicDetail::SumIndex(x.index, y.index, index)) return ZELExpDynamicDetail::Saturated(value);
     return ZELExpDynamic(value, x.magnitude + y.magnitude, index);
 }
@@ -120,7 +120,7 @@ inline ZELExpDynamic operator+(const ZELExpDynamic& x, const ZELExpDynamic& y) {
 // x - y: values subtract, magnitudes add; index max(x.index, y.index) + 1.
 inline ZELExpDynamic operator-(const ZELExpDynamic& x, const ZELExpDynamic& y) {
     const double value = x.value - y.value;
-    std::uint32_t index;
+    std::uint32_t index = 0;  // set by SumIndex where it returns true
     if (!ZELExpDynamicDetail::SumIndex(x.index, y.index, index)) return ZELExpDynamicDetail::Saturated(value);
     return ZELExpDynamic(value, x.magnitude + y.magnitude, index);
 }
@@ -130,7 +130,7 @@ inline ZELExpDynamic operator-(const ZELExpDynamic& x, const ZELExpDynamic& y) {
 // kUnderflowMagnitude).
 inline ZELExpDynamic operator*(const ZELExpDynamic& x, const ZELExpDynamic& y) {
     const double value = x.value * y.value;
-    std::uint32_t index;
+    std::uint32_t index = 0;  // set by ProductIndex where it returns true
     if (!ZELExpDynamicDetail::ProductIndex(x.index, y.index, index)) return ZELExpDynamicDetail::Saturated(value);
     double magnitude = x.magnitude * y.magnitude;
     if (magnitude < ZELExpDynamicDetail::kUnderflowMagnitude && x.magnitude != 0 && y.magnitude != 0)
