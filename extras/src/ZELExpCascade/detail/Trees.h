@@ -74,9 +74,11 @@ struct PairTreeTable {
     signed char answer[729 * 4];
 };
 
+// sum over the signs of (s + 1)*3^k, in Horner's form (a multiplication by 3
+// is one address computation), the offset 364 = sum of 3^k folded in.
 ZELEXP_CASCADE_ALWAYS_INLINE constexpr int PairTreeIndex(const PairSigns& s, bool leftLower, bool rightLower) {
-    return (s.j + 1) + 3 * (s.k + 1) + 9 * (s.l + 1) + 27 * (s.m + 1) + 81 * (s.n + 1) + 243 * (s.r + 1) +
-           729 * ((leftLower ? 2 : 0) + (rightLower ? 1 : 0));
+    const int flags = (leftLower ? 2 : 0) + (rightLower ? 1 : 0);
+    return ((((s.r * 3 + s.n) * 3 + s.m) * 3 + s.l) * 3 + s.k) * 3 + s.j + 364 + 729 * flags;
 }
 
 constexpr PairTreeTable MakePairTreeTable() {
@@ -95,6 +97,21 @@ constexpr PairTreeTable kPairTree = MakePairTreeTable();
 ZELEXP_CASCADE_ALWAYS_INLINE int PairTableAnswer(const PairSigns& s, bool leftLower, bool rightLower) {
     return kPairTree.answer[PairTreeIndex(s, leftLower, rightLower)];
 }
+
+// The index is the table's own order: every pattern and both flags read back
+// the answer of the trees.
+constexpr bool TableReadsTheTrees() {
+    for (int flags = 0; flags < 4; ++flags)
+        for (int code = 0; code < 729; ++code) {
+            const PairSigns s{code % 3 - 1, code / 3 % 3 - 1, code / 9 % 3 - 1, code / 27 % 3 - 1, code / 81 % 3 - 1,
+                              code / 243 - 1};
+            const bool leftLower = (flags & 2) != 0, rightLower = (flags & 1) != 0;
+            if (kPairTree.answer[PairTreeIndex(s, leftLower, rightLower)] != PairTreeAnswer(s, leftLower, rightLower))
+                return false;
+        }
+    return true;
+}
+static_assert(TableReadsTheTrees(), "the table must answer as the trees do");
 
 // With J = 0 (the vertices b/a coincide) the trees read L alone: the roots
 // are then ordered by the widths of their pairs, which L compares. Checked
