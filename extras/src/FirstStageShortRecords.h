@@ -108,7 +108,8 @@ ZELEXP_CASCADE_ALWAYS_INLINE double ScaleOf(int top) {
     return scale;
 }
 
-// x >> the trailing zeros common to x, y, z (for x = y = z = 0, no shift).
+// The trailing zeros common to x, y and z (63 where all three are 0, whose
+// shift then leaves them 0).
 ZELEXP_CASCADE_ALWAYS_INLINE int CommonZeros(std::int64_t x, std::int64_t y, std::int64_t z) {
     return __builtin_ctzll(static_cast<std::uint64_t>(x | y | z) | (std::uint64_t{1} << 63));
 }

@@ -3,8 +3,9 @@
 
 // The fixed-width stage's arithmetic: a double taken apart by its bit pattern
 // into an integer and a power of two, the exponents a letter may be brought
-// to, and products of 128-bit integers as a sign and four 64-bit limbs, with
-// the sign of their difference. Integer operations only. Where the compiler has no
+// to, the tests and low halves that let M and R stay in 128 bits, and
+// products of 128-bit integers as a sign and four 64-bit limbs, with the sign
+// of their difference. Integer operations only. Where the compiler has no
 // 128-bit integers (ZELEXP_CASCADE_HAVE_INT128 undefined) this header is
 // empty and the stage is skipped (FixedWidthExact.h).
 

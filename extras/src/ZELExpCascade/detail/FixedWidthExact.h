@@ -55,7 +55,9 @@ namespace detail {
 // With w = 62: J, L, N < 2^125 and K < 2^126 fit a signed __int128 (below
 // 2^127); 2*B1 < 2^63 and 4*J < 2^127 fit as factors; the products of M and
 // R, below 2^188 and 2^252, are formed as magnitudes of four 64-bit limbs and
-// compared there, so that neither difference is ever formed.
+// compared there, so that neither difference is ever formed. Where J, L and
+// N lie in [-2^62, 2^62) (close records, whose minors cancel) M and R are
+// formed in 128 bits instead (SignsOf).
 //
 // A quadratic number q = (A, B, C) against a scalar S. Here the letters get
 // budgets of their own, since s^2 alone spans twice the bits of s: A and S
@@ -156,10 +158,11 @@ ZELEXP_CASCADE_ALWAYS_INLINE PairSigns SignsOf(const FixedPair& p) {
     const Int128 l = a1c2 - a2c1;
     const Int128 n = Int128Of(p.b1) * p.c2 - Int128Of(p.b2) * p.c1;
     const Int128 k = (a1c2 + a2c1) - 2 * (Int128Of(p.b1) * p.b2);
-    // M = (2*B1)*J - A1*L and R = (4*J)*N - L*L. Where J, L and N are below
-    // 2^62, as where the records are close and the minors cancel, both are
-    // exact in 128 bits: |2*B1*J| < 2^125, |A1*L| < 2^124, |4*J*N| < 2^126 and
-    // L*L < 2^124. Otherwise they are differences of wide products.
+    // M = (2*B1)*J - A1*L and R = (4*J)*N - L*L. Where J, L and N lie in
+    // [-2^62, 2^62), as where the records are close and the minors cancel,
+    // both are exact in 128 bits: |2*B1*J| < 2^125, |A1*L| < 2^124,
+    // |4*J*N| <= 2^126 and L*L <= 2^124. Otherwise they are differences of
+    // wide products.
     int m, r;
     if (FitsIn62Bits(j) & FitsIn62Bits(l) & FitsIn62Bits(n)) {
         // Their low halves, formed again in 64-bit arithmetic: taken from the
